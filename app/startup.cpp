@@ -1,0 +1,82 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QtQml>
+
+#include "app/logsink.h"
+#include "app/version.h"
+#include "local/fileio.h"
+
+namespace {
+
+QObject* g_rootObject = nullptr;
+
+void registerCreatableTypes() {
+    qmlRegisterType<FileIo>("FileIo", 1, 0, "FileIo");
+}
+
+void publishBackEnd(QQmlContext* context) {
+    Q_UNUSED(context)
+}
+
+}  // namespace
+
+QObject* rootObject() { return g_rootObject; }
+
+int runClient(int argc, char** argv, bool publish) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    QApplication app(argc, argv);
+
+    FileIo fileIo;
+    fileIo.IsIniPath();
+
+    if (publish) {
+        qInstallMessageHandler(outputMessage);
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+    }
+
+    qDebug() << "Apple!";
+
+    QCoreApplication::setApplicationName(QStringLiteral("ZELK"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Brimlo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brimlo"));
+
+    const QStringList arguments = QCoreApplication::arguments();
+    qDebug().noquote() << "Application FilePath:" << arguments.value(0);
+    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("switchUser")) {
+        fileIo.writeIniFile(QStringLiteral("login"), QStringLiteral("switchUser"), QStringLiteral("1"));
+    }
+
+    qDebug().noquote() << "------" << "Brimlo版本号:" << _sVersion << "------";
+
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (fileIo.readIniFile(QStringLiteral("def"), QStringLiteral("autologinMode")) != _sVersion) {
+        fileIo.writeIniFile(QStringLiteral("def"), QStringLiteral("autologinMode"), _sVersion);
+    }
+
+    registerCreatableTypes();
+
+    QQmlApplicationEngine* engine = new QQmlApplicationEngine();
+    QQmlContext* context = engine->rootContext();
+
+    publishBackEnd(context);
+
+    engine->load(publish ? QStringLiteral("../Resources/qml/main.qml") : QStringLiteral("../../../qml/main.qml"));
+    if (engine->rootObjects().isEmpty()) {
+        return -1;
+    }
+    g_rootObject = engine->rootObjects().first();
+
+    const int exitCode = app.exec();
+    delete engine;
+    return exitCode;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class QObject;
+
+// Runs the client: prepares settings and log, publishes the back end, loads the front end, builds the
+// tray and runs the event loop. Returns the event loop's exit code, or -1 when the front end has no root.
+// publish chooses the delivered layout (log sink, program folder, ../Resources/qml) or the development one.
+int runClient(int argc, char** argv, bool publish);
+
+// The front end's first root object; null until the front end is loaded.
+QObject* rootObject();

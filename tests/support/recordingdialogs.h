@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStringList>
+
+#include "app/dialogs.h"
+
+// Dialogs for tests: each call is recorded as "kind|title|text" and answered from the scripted values.
+class RecordingDialogs : public Dialogs {
+public:
+    QStringList calls;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
+    QString fileAnswer;       // for the save and open file dialogs
+    QString directoryAnswer;  // for the folder dialog
+
+    void clear() { calls.clear(); }
+
+    void about(QWidget*, const QString& title, const QString& text) override {
+        calls << QStringLiteral("about|%1|%2").arg(title, text);
+    }
+    void information(QWidget*, const QString& title, const QString& text) override {
+        calls << QStringLiteral("information|%1|%2").arg(title, text);
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        calls << QStringLiteral("warning|%1|%2").arg(title, text);
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
+        calls << QStringLiteral("question|%1|%2").arg(title, text);
+        return questionAnswer;
+    }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
+        calls << QStringLiteral("save|%1|%2").arg(caption, dir);
+        return fileAnswer;
+    }
+    QString getOpenFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
+        calls << QStringLiteral("open|%1|%2").arg(caption, dir);
+        return fileAnswer;
+    }
+    QString getExistingDirectory(QWidget*, const QString& caption, const QString& dir) override {
+        calls << QStringLiteral("directory|%1|%2").arg(caption, dir);
+        return directoryAnswer;
+    }
+};

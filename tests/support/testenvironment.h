@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QtTest>
+
+// Private surroundings for one test process: a temporary HOME with Documents and the XDG folders,
+// headless platform defaults. Set BRIMLO_KEEP_TEST_HOME=1 to keep the folder for a look afterwards.
+namespace testenv {
+
+// Prepares the environment; call before the application object exists.
+void prepare();
+QString home();
+QString documentsFolder();  // home() + "/Documents"
+QString dataFolder();       // documentsFolder() + "/brimlo_zelk"
+
+}  // namespace testenv
+
+// Like QTEST_MAIN, with the private HOME prepared first.
+#define BRIMLO_TEST_MAIN(TestObject)                      \
+    int main(int argc, char** argv) {                     \
+        testenv::prepare();                               \
+        QApplication app(argc, argv);                     \
+        TestObject tc;                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                        \
+        return QTest::qExec(&tc, argc, argv);             \
+    }
