@@ -35,6 +35,10 @@ void prepare() {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    if (qgetenv("BRIMLO_TEST_PLATFORM") == "xcb" && !qEnvironmentVariableIsEmpty("BRIMLO_TEST_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", qgetenv("BRIMLO_TEST_DISPLAY"));
+    }
     setIfUnset("QT_QPA_PLATFORM", "offscreen");
     setIfUnset("QT_QUICK_BACKEND", "software");
     // Chromium refuses to run as root with its sandbox; users never run the client as root.
@@ -47,6 +51,8 @@ void prepare() {
         fprintf(stderr, "test HOME kept at %s\n", qPrintable(root));
     }
 }
+
+bool hasDisplay() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
 
 QString home() { return folder ? folder->path() : QString(); }
 
