@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+#include "app/desktop.h"
+
+// Records every address handed to the desktop instead of opening it.
+class RecordingDesktop : public Desktop {
+public:
+    QList<QUrl> opened;
+    bool answer = true;
+
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return answer;
+    }
+};
