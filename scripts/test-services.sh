@@ -32,7 +32,7 @@ PA
         export PULSE_SERVER="unix:$services_dir/native"
         # Ready once the loopback has brought the sink's latency down.
         for _ in $(seq 100); do
-            latency=$(pactl list sinks 2>/dev/null | awk '/Latency:/ {print $2; exit}')
+            latency=$(pactl list sinks 2>/dev/null | awk '/Latency:/ {print $2; exit}' || true)
             if [ -n "$latency" ] && [ "$latency" -lt 50000 ]; then break; fi
             sleep 0.1
         done
