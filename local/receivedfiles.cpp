@@ -1,0 +1,63 @@
+#include "local/receivedfiles.h"
+
+#include <QStringList>
+
+#include "local/datapaths.h"
+#include "local/fileio.h"
+
+namespace receivedfiles {
+
+QString storageBaseFolder() {
+    const QString saved = FileIo().readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("savepath"));
+    return saved.isEmpty() ? datapaths::documentsFolder() : saved;
+}
+
+QString typeFolder(const QString& strFileType) {
+    if (strFileType == QLatin1String("1")) {
+        return QStringLiteral("/brimlo_zelk/Cache/file/");
+    }
+    if (strFileType == QLatin1String("2")) {
+        return QStringLiteral("/brimlo_zelk/Cache/img/");
+    }
+    if (strFileType == QLatin1String("3")) {
+        return QStringLiteral("/brimlo_zelk/Cache/voice/");
+    }
+    return QString();
+}
+
+QString fileMonthFolder(const QDateTime& moment) {
+    return storageBaseFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
+           moment.toString(QStringLiteral("yyyy-MM"));
+}
+
+QString safeFileName(const QString& name) {
+    int cut = name.lastIndexOf(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    cut = qMax(cut, name.lastIndexOf(QLatin1Char('\\')));
+#endif
+    const QString last = name.mid(cut + 1);
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..") ||
+        last.contains(QChar(0))) {
+        return QString();
+    }
+    return last;
+}
+
+qint64 sendTimeSeconds(const QString& strSendTime) {
+    bool ok = false;
+    const uint seconds = strSendTime.toUInt(&ok);
+    return ok ? qint64(seconds) : 0;
+}
+
+QString timeStampedPath(const QString& path, qint64 seconds) {
+    const QString stamp =
+        QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("[yyyy-MM-dd_hh-mm-ss]"));
+    const int nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart) {
+        return path + stamp;
+    }
+    return path.left(dot) + stamp + path.mid(dot);
+}
+
+}  // namespace receivedfiles
