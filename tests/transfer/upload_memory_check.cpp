@@ -1,0 +1,46 @@
+// Uploads a sparse file of the given size in MiB (default 1024) to a loopback server in this process
+// and prints what arrived; run under /usr/bin/time -v to see the peak resident memory.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "support/fakeoaserver.h"
+#include "support/testenvironment.h"
+#include "transfer/chattransferfile.h"
+
+int main(int argc, char** argv) {
+    testenv::prepare();
+    QApplication app(argc, argv);
+    const qint64 mebibytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("big.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(mebibytes * 1024 * 1024)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
+        return 1;
+    }
+    file.close();
+
+    FakeOaServer server;
+    server.setRecordedBodyLimit(0);
+    server.setRoute("/upload", FakeOaReply::json(R"({"status":"ok"})"));
+    if (!server.start()) {
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    ChatTransferFile* upload = ChatTransferFile::getInstance();
+    QObject::connect(upload, &ChatTransferFile::sigReplyMessage, &app, [&] {
+        const FakeOaRequest request = server.lastRequest();
+        std::printf("file %lld bytes, body %lld bytes (Content-Length %s) in %lld ms\n",
+                    mebibytes * 1024 * 1024, request.bodySize, request.header("Content-Length").constData(),
+                    timer.elapsed());
+        app.quit();
+    });
+    upload->start(server.url(QStringLiteral("/upload")), path, QStringLiteral("session"),
+                  QStringLiteral("u"));
+    return app.exec();
+}

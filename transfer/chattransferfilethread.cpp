@@ -1,0 +1,133 @@
+#include "transfer/chattransferfilethread.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUuid>
+
+#include "app/dialogs.h"
+#include "transfer/uploadbody.h"
+
+namespace {
+
+// The reply body as text: its bytes up to the first NUL, decoded as UTF-8.
+QString replyText(const QByteArray& body) {
+    const int nul = body.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? body : body.left(nul));
+}
+
+}  // namespace
+
+ChatTransferFileThread::ChatTransferFileThread(QObject* parent)
+    : QObject(parent),
+      strAddr(QStringLiteral(" ")),
+      strFilePath(QStringLiteral(" ")),
+      m_networkManager(new QNetworkAccessManager()) {
+    connect(m_networkManager, &QNetworkAccessManager::finished, this, &ChatTransferFileThread::replyFinished);
+}
+
+ChatTransferFileThread::~ChatTransferFileThread() {
+    delete m_networkManager;
+}
+
+void ChatTransferFileThread::setServerAddr(QString strAddr) {
+    this->strAddr = strAddr;
+}
+
+void ChatTransferFileThread::setPostFilePath(QString strFilePath) {
+    this->strFilePath = strFilePath;
+}
+
+void ChatTransferFileThread::setStrJessionId(QString strJessionId) {
+    this->strJessionId = strJessionId;
+}
+
+void ChatTransferFileThread::setUserid(QString struid) {
+    this->struid = struid;
+}
+
+QString ChatTransferFileThread::strGetUuid() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+uint ChatTransferFileThread::iGetTime() {
+    return uint(QDateTime::currentSecsSinceEpoch());
+}
+
+bool ChatTransferFileThread::start() {
+    if (strFilePath.isEmpty() || strAddr.isEmpty()) {
+        return false;
+    }
+    m_file.setFileName(strFilePath);
+    qDebug().noquote() << "上传文件名字" << strFilePath;
+    if (!m_file.open(QIODevice::ReadOnly) || !m_file.exists() || QFileInfo(strFilePath).isDir()) {
+        Dialogs::current().about(nullptr, QStringLiteral("错误提示"),
+                                 strFilePath + QStringLiteral("文件是空文件或是文件夹"));
+        m_file.close();
+        return false;
+    }
+
+    const QNetworkCookie cookie(QByteArrayLiteral("JSESSIONID1"), strJessionId.toLatin1());
+
+    // The body streams the file from disk; the logged steps mark where its pieces are laid out.
+    qDebug().noquote() << "准备上传1";
+    qDebug().noquote() << "准备上传2";
+    m_body = new UploadBody(strFilePath, &m_file, this);
+    m_body->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    qDebug().noquote() << "准备上传3";
+
+    QNetworkRequest request(QUrl(strAddr, QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(QList<QNetworkCookie>{cookie}));
+    request.setRawHeader("Content-Type",
+                         QByteArrayLiteral("multipart/form-data; boundary=") + UploadBody::boundary);
+    request.setRawHeader("Content-Length", QByteArray::number(m_body->size()));
+
+    qDebug().noquote() << "开始上传post";
+    m_reply = m_networkManager->post(request, m_body);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &ChatTransferFileThread::onUploadProgress);
+    return true;
+}
+
+void ChatTransferFileThread::onUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
+    qDebug().noquote() << "onUploadProgress:" << bytesSent << bytesTotal;
+    if (bytesSent == 0 || bytesTotal == 0) {
+        return;
+    }
+    qDebug().noquote() << "onUploadProgress1:" << bytesSent << bytesTotal;
+    emit sigSendFileData(bytesSent, bytesTotal, struid, strFilePath);
+}
+
+void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
+    const QByteArray body = reply->readAll();
+    qDebug().noquote() << "ChatTransferFile _group ba" << replyText(body);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << "error:" << error.errorString();
+    } else if (!document.isObject()) {
+        qDebug().noquote() << "error, shoud json object";
+    } else {
+        const QJsonObject object = document.object();
+        if (object.contains(QLatin1String("status")) &&
+            object.value(QLatin1String("status")).toString() == QLatin1String("ok")) {
+            int msgType = 1;
+            if (object.contains(QLatin1String("file_height"))) {
+                msgType = 2;
+            } else if (object.contains(QLatin1String("voice_time"))) {
+                msgType = 3;
+            }
+            emit sigReplyMessage(msgType, 0, replyText(body), struid, strFilePath);
+        }
+    }
+    m_file.close();
+    reply->deleteLater();
+    m_reply = nullptr;
+    deleteLater();
+}
