@@ -10,6 +10,7 @@
 #include "app/logsink.h"
 #include "app/version.h"
 #include "local/fileio.h"
+#include "transfer/chattransferfile.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void registerCreatableTypes() {
 }
 
 void publishBackEnd(QQmlContext* context) {
-    Q_UNUSED(context)
+    context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
 }
 
 }  // namespace
