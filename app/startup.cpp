@@ -5,9 +5,14 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QWindow>
 #include <QtQml>
 
 #include "app/logsink.h"
+#include "app/resizeqmlwindow.h"
+#include "app/translator.h"
+#include "app/trayicon.h"
+#include "app/trayiconupdate.h"
 #include "app/version.h"
 #include "local/fileio.h"
 #include "transfer/chattransferfile.h"
@@ -18,15 +23,23 @@ QObject* g_rootObject = nullptr;
 
 void registerCreatableTypes() {
     qmlRegisterType<FileIo>("FileIo", 1, 0, "FileIo");
+    qmlRegisterType<TrayIconUpdate>("TrayIconUpdate", 1, 0, "TrayIconUpdate");
 }
 
 void publishBackEnd(QQmlContext* context) {
+    context->setContextProperty(QStringLiteral("translator"), Translator::instance());
     context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
 }
 
 }  // namespace
 
-QObject* rootObject() { return g_rootObject; }
+QObject* rootObject() {
+    return g_rootObject;
+}
+
+void setRootObject(QObject* root) {
+    g_rootObject = root;
+}
 
 int runClient(int argc, char** argv, bool publish) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -56,7 +69,8 @@ int runClient(int argc, char** argv, bool publish) {
         fileIo.writeIniFile(QStringLiteral("login"), QStringLiteral("switchUser"), QStringLiteral("1"));
     }
 
-    qDebug().noquote() << "------" << "Brimlo版本号:" << _sVersion << "------";
+    qDebug().noquote() << "------"
+                       << "Brimlo版本号:" << _sVersion << "------";
 
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -69,13 +83,25 @@ int runClient(int argc, char** argv, bool publish) {
     QQmlApplicationEngine* engine = new QQmlApplicationEngine();
     QQmlContext* context = engine->rootContext();
 
+    Translator::instance()->load(QStringLiteral("zh"));
+    app.installTranslator(Translator::instance());
+
     publishBackEnd(context);
 
-    engine->load(publish ? QStringLiteral("../Resources/qml/main.qml") : QStringLiteral("../../../qml/main.qml"));
+    engine->load(publish ? QStringLiteral("../Resources/qml/main.qml")
+                         : QStringLiteral("../../../qml/main.qml"));
     if (engine->rootObjects().isEmpty()) {
         return -1;
     }
-    g_rootObject = engine->rootObjects().first();
+    setRootObject(engine->rootObjects().first());
+
+    TrayIcon::build(g_rootObject);
+
+    ResizeQmlWindow resize;
+    if (QWindow* window = qobject_cast<QWindow*>(g_rootObject)) {
+        resize.setWindow(window);
+        context->setContextProperty(QStringLiteral("Resize"), &resize);
+    }
 
     const int exitCode = app.exec();
     delete engine;

@@ -9,3 +9,5 @@ int runClient(int argc, char** argv, bool publish);
 
 // The front end's first root object; null until the front end is loaded.
 QObject* rootObject();
+// Sets it once the front end has loaded (start-up does; tests with a root of their own too).
+void setRootObject(QObject* root);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTranslator>
+
+// The application's one translator: the Chinese or English texts of the front end, from the bundle.
+class Translator : public QTranslator {
+    Q_OBJECT
+public:
+    static Translator* instance();
+
+    // The language code last given to load().
+    QString strGetCurLanguageType() const;
+
+public slots:
+    // "zh" or "en"; any other code loads nothing and keeps the texts loaded before.
+    void load(QString filename);
+
+signals:
+    void languageChanged(QString filename);
+
+private:
+    Translator() = default;
+
+    QString m_language;
+};
