@@ -5,11 +5,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSharedMemory>
 
 #include "app/dialogs.h"
 #include "local/datapaths.h"
 
-FileIo::FileIo(QObject* parent) : QObject(parent) {}
+FileIo::FileIo(QObject* parent)
+    : QObject(parent), shareMemory(new QSharedMemory()), soundPlayer(this), playerProcess(this) {}
+
+FileIo::~FileIo() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (shareMemory->isAttached() && application) {
+        // The account list outlives this object but not the program: the application object detaches
+        // it at exit, which removes the segment when no other copy holds it.
+        shareMemory->moveToThread(application->thread());
+        shareMemory->setParent(application);
+    } else if (!shareMemory->isAttached()) {
+        delete shareMemory;
+    }
+}
 
 void FileIo::IsIniPath() {
     const QString dataFolder = datapaths::dataFolder();

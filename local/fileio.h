@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QHostInfo>
 #include <QObject>
+#include <QProcess>
+#include <QSoundEffect>
 #include <QString>
+
+class QSharedMemory;
+class QWidget;
 
 // Local services for the front end and the back end: settings store, records, utilities.
 // Settings operations keep no state: each call opens the settings file, works and closes it.
@@ -9,6 +15,7 @@ class FileIo : public QObject {
     Q_OBJECT
 public:
     explicit FileIo(QObject* parent = nullptr);
+    ~FileIo() override;
 
     // Start-up check: makes sure the data folder and the user settings file are in place.
     void IsIniPath();
@@ -31,4 +38,62 @@ public:
     Q_INVOKABLE void setInit();
     // Whether the file of a received file message is present locally; strPath is the file name.
     Q_INVOKABLE bool findfilepathissame(QString strPath, QString strSendtime, QString struuid);
+
+    // --- Server address resolution ---
+    Q_INVOKABLE int checkIP(QString strip);
+    Q_INVOKABLE QString getDNSFromFile();
+    Q_INVOKABLE QString getIPFromDNS();
+    Q_INVOKABLE QString getLoginAddress();
+    Q_INVOKABLE void setstrDns(QString str);
+
+    // --- Shared-memory list of the accounts logged in on this computer ---
+    Q_INVOKABLE void exesavesharememory(QString struser);
+    Q_INVOKABLE void exequitsharememory(QString struser);
+    Q_INVOKABLE QString exereadsharememory();
+    Q_INVOKABLE bool findstrusersharememory(QString struser);
+
+    // --- Saving files and small utilities ---
+    Q_INVOKABLE QString percentEncoding2ByteArray(QString strInput);
+    Q_INVOKABLE void setwindowAcceptDrops(QWidget* parent);
+    Q_INVOKABLE QString findfilepathUseRegExp(QString str);
+    Q_INVOKABLE QString removeSubstr(QString Str);
+    Q_INVOKABLE QString savePicture(QString strPath);
+    Q_INVOKABLE QString saveFile(QString strPath, QString strSendtime);
+    Q_INVOKABLE bool copyFile(QString strFile, QString strNewFile, QString strNewFilePath);
+    Q_INVOKABLE bool objTostring(QString str);
+    Q_INVOKABLE QString strGetFilePath(QString str);
+    Q_INVOKABLE void autoRun(bool _bReg);
+    Q_INVOKABLE QString tobase64string(QString password);
+    Q_INVOKABLE QString stringfrombase64(QString filepassword);
+    Q_INVOKABLE int getfilesize(QString strfirepath);
+    Q_INVOKABLE QString filepathtouppath(QString strfilename);
+    Q_INVOKABLE void WriteLogString(QString strlog);
+    Q_INVOKABLE void WriteLogint(short intlog);
+    Q_INVOKABLE void warningtone();
+    Q_INVOKABLE void playmusic(QString filename);
+    Q_INVOKABLE void stopmusic();
+    Q_INVOKABLE QString getCurrTime();
+    Q_INVOKABLE QString getCurrTimestr();
+    Q_INVOKABLE void getClipboard();
+    Q_INVOKABLE void setClipboard(QString str);
+    Q_INVOKABLE QString utf8fu(QString str);
+
+    // The path a save dialog proposes for newName, from the remembered dialog path (readinifilepath()):
+    // every "file:///" removed, then the last component replaced by newName (the bare name when
+    // nothing is remembered).
+    static QString proposedSavePath(const QString& rememberedPath, const QString& newName);
+
+public slots:
+    void slot_get_ip(QHostInfo host_info);
+
+signals:
+    void sigDomainResolutionOpenfire(QString strOpenfireIp);
+
+public:
+    QString strIp;            // last address found for the server host
+    QString strDns;           // server host derived from the login settings
+    QString strLoginAddress;  // raw "dnsip" setting as last read
+    QSharedMemory* shareMemory;
+    QSoundEffect soundPlayer;
+    QProcess playerProcess;
 };

@@ -1,0 +1,42 @@
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "local/fileio.h"
+
+namespace {
+
+// The player shipped beside the program; elsewhere the system's player from the PATH.
+QString playerProgram() {
+    const QString shipped = QStringLiteral("ffmpeg/ffplay.exe");
+    return QFileInfo(shipped).isFile() ? shipped : QStandardPaths::findExecutable(QStringLiteral("ffplay"));
+}
+
+}  // namespace
+
+void FileIo::warningtone() {
+    soundPlayer.setSource(
+        QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/msg.wav")));
+    soundPlayer.setVolume(1.0);
+    soundPlayer.play();
+}
+
+void FileIo::playmusic(QString filename) {
+    stopmusic();
+    qDebug().noquote() << tr("-------------start ffplay -----------");
+    const QString program = playerProgram();
+    if (program.isEmpty()) {
+        return;
+    }
+    playerProcess.start(program,
+                        {QStringLiteral("-i"), QStringLiteral("-autoexit"), QStringLiteral("-vn"),
+                         QStringLiteral("-nodisp"), filename},
+                        QIODevice::ReadWrite);
+}
+
+// Ends only the player this object started; players of other programs keep running.
+void FileIo::stopmusic() {
+    playerProcess.close();
+}

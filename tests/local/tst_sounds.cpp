@@ -1,0 +1,124 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include "local/fileio.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+// A stand-in for the audio player: records its arguments in <pid>.args beside itself, then waits.
+bool writePlayer(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/$$.args\"\nexec sleep 30\n");
+    file.close();
+    return file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+QString recordedArguments(const QString& folder, qint64 pid) {
+    QFile file(folder + QStringLiteral("/%1.args").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+class TestSounds : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        m_originalPath = qgetenv("PATH");
+        m_originalFolder = QDir::currentPath();
+    }
+    void init() {
+        m_root = testenv::home() + QStringLiteral("/sounds");
+        QDir(m_root).removeRecursively();
+        m_pathPlayers = m_root + QStringLiteral("/bin");
+        QVERIFY(writePlayer(m_pathPlayers + QStringLiteral("/ffplay")));
+        qputenv("PATH", QFile::encodeName(m_pathPlayers) + ":" + m_originalPath);
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/program")));
+        QVERIFY(QDir::setCurrent(m_root + QStringLiteral("/program")));
+    }
+    void cleanup() {
+        qputenv("PATH", m_originalPath);
+        QDir::setCurrent(m_originalFolder);
+    }
+
+    void playsWithPlayerFromPath() {
+        FileIo fileIo;
+        QTest::ignoreMessage(QtDebugMsg, "-------------start ffplay -----------");
+        fileIo.playmusic(QStringLiteral("/voice/a b.wav"));
+        QVERIFY(fileIo.playerProcess.waitForStarted(10000));
+        const qint64 pid = fileIo.playerProcess.processId();
+        QTRY_COMPARE(recordedArguments(m_pathPlayers, pid),
+                     QStringLiteral("-i\n-autoexit\n-vn\n-nodisp\n/voice/a b.wav\n"));
+    }
+
+    void shippedPlayerPreferred() {
+        const QString shippedFolder = m_root + QStringLiteral("/program/ffmpeg");
+        QVERIFY(writePlayer(shippedFolder + QStringLiteral("/ffplay.exe")));
+        FileIo fileIo;
+        fileIo.playmusic(QStringLiteral("voice.wav"));
+        QVERIFY(fileIo.playerProcess.waitForStarted(10000));
+        QTRY_VERIFY(!recordedArguments(shippedFolder, fileIo.playerProcess.processId()).isEmpty());
+    }
+
+    void stopEndsOnlyOwnPlayer() {
+        QProcess otherProgramsPlayer;
+        otherProgramsPlayer.start(m_pathPlayers + QStringLiteral("/ffplay"), {QStringLiteral("other.wav")});
+        QVERIFY(otherProgramsPlayer.waitForStarted(10000));
+
+        FileIo fileIo;
+        fileIo.playmusic(QStringLiteral("first.wav"));
+        QVERIFY(fileIo.playerProcess.waitForStarted(10000));
+        const qint64 first = fileIo.playerProcess.processId();
+        // Playing again ends the previous player first.
+        fileIo.playmusic(QStringLiteral("second.wav"));
+        QVERIFY(fileIo.playerProcess.waitForStarted(10000));
+        QVERIFY(fileIo.playerProcess.processId() != first);
+        QVERIFY(QFile::exists(QStringLiteral("/proc/%1").arg(first)) == false);
+
+        fileIo.stopmusic();
+        QCOMPARE(fileIo.playerProcess.state(), QProcess::NotRunning);
+        QCOMPARE(otherProgramsPlayer.state(), QProcess::Running);
+        otherProgramsPlayer.kill();
+        otherProgramsPlayer.waitForFinished();
+    }
+
+    void missingPlayerFailsQuietly() {
+        qputenv("PATH", QFile::encodeName(m_root + QStringLiteral("/empty")));
+        FileIo fileIo;
+        fileIo.playmusic(QStringLiteral("voice.wav"));
+        QCOMPARE(fileIo.playerProcess.state(), QProcess::NotRunning);
+        fileIo.stopmusic();
+    }
+
+    void messageTone() {
+        FileIo fileIo;
+        fileIo.warningtone();
+        const QString tone = QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/msg.wav");
+        QVERIFY(QFileInfo(tone).isFile());
+        QCOMPARE(fileIo.soundPlayer.source(), QUrl::fromLocalFile(tone));
+        QCOMPARE(fileIo.soundPlayer.volume(), 1.0);
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+            QSKIP("no audio server in this run");
+        }
+        // Loaded and played to its end.
+        QTRY_COMPARE_WITH_TIMEOUT(fileIo.soundPlayer.status(), QSoundEffect::Ready, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fileIo.soundPlayer.isPlaying(), 10000);
+    }
+
+private:
+    QByteArray m_originalPath;
+    QString m_originalFolder;
+    QString m_root;
+    QString m_pathPlayers;
+};
+
+BRIMLO_TEST_MAIN(TestSounds)
+#include "tst_sounds.moc"
