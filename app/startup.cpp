@@ -16,6 +16,15 @@
 #include "app/version.h"
 #include "local/fileio.h"
 #include "transfer/chattransferfile.h"
+#include "webservices/chatgetuserinfo.h"
+#include "webservices/chatmessagefromserver.h"
+#include "webservices/chatmessagetoserver.h"
+#include "webservices/conversationlist.h"
+#include "webservices/getclientversion.h"
+#include "webservices/loginwebserver.h"
+#include "webservices/logoutwebserver.h"
+#include "webservices/parsehtml.h"
+#include "webservices/transdata.h"
 
 namespace {
 
@@ -24,11 +33,21 @@ QObject* g_rootObject = nullptr;
 void registerCreatableTypes() {
     qmlRegisterType<FileIo>("FileIo", 1, 0, "FileIo");
     qmlRegisterType<TrayIconUpdate>("TrayIconUpdate", 1, 0, "TrayIconUpdate");
+    qmlRegisterType<LoginWebServer>("LoginWebServer", 1, 0, "LoginWebServer");
+    qmlRegisterType<GetClientversion>("GetClientversion", 1, 0, "GetClientversion");
 }
 
 void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("translator"), Translator::instance());
     context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
+    context->setContextProperty(QStringLiteral("chatGetUserInfo"), ChatGetUserInfo::getInstance());
+    context->setContextProperty(QStringLiteral("chatMessageToServer"), ChatMessageToServer::getInstance());
+    context->setContextProperty(QStringLiteral("logoutWebServer"), LogoutWebServer::getInstance());
+    context->setContextProperty(QStringLiteral("chatMessageFromServer"),
+                                ChatMessageFromServer::getInstance());
+    context->setContextProperty(QStringLiteral("conversationList"), ConversationList::getInstance());
+    context->setContextProperty(QStringLiteral("parseHtml"), ParseHtml::getInstance());
+    context->setContextProperty(QStringLiteral("transData"), TransData::getInstance());
 }
 
 }  // namespace

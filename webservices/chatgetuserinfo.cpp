@@ -1,0 +1,35 @@
+#include "webservices/chatgetuserinfo.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "webservices/oarequest.h"
+
+ChatGetUserInfo* ChatGetUserInfo::m_instance = nullptr;
+
+ChatGetUserInfo::ChatGetUserInfo(QObject* parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &ChatGetUserInfo::replyFinished);
+}
+
+ChatGetUserInfo* ChatGetUserInfo::getInstance() {
+    if (!m_instance) {
+        m_instance = new ChatGetUserInfo();
+    }
+    return m_instance;
+}
+
+void ChatGetUserInfo::getUserInfo(QString cookie, QString strSeverAddress, int flag) {
+    this->flag = flag;
+    m_pManager->get(oarequest::withSessionCookie(strSeverAddress, cookie));
+}
+
+void ChatGetUserInfo::sendSignatureToServer(QString cookie, QString strSeverAddress, int flag) {
+    this->flag = flag;
+    m_pManager->get(oarequest::withSessionCookie(cookie, strSeverAddress));
+}
+
+void ChatGetUserInfo::replyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    emit sigReplyMessage(oarequest::replyText(reply->readAll()), flag);
+}

@@ -1,0 +1,41 @@
+#include "webservices/chatmessagetoserver.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "webservices/messagepostbody.h"
+#include "webservices/oarequest.h"
+#include "webservices/replyrules.h"
+
+ChatMessageToServer* ChatMessageToServer::m_instance = nullptr;
+
+ChatMessageToServer::ChatMessageToServer(QObject* parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &ChatMessageToServer::replyFinished);
+}
+
+ChatMessageToServer* ChatMessageToServer::getInstance() {
+    if (!m_instance) {
+        m_instance = new ChatMessageToServer();
+    }
+    return m_instance;
+}
+
+void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress) {
+    const QByteArray body = messagepost::body();
+    QNetworkRequest request = oarequest::withSessionCookie(strSeverAddress, cookie);
+    request.setRawHeader("Content-Type", messagepost::contentType());
+    request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+    m_pManager->post(request, body);
+}
+
+void ChatMessageToServer::replyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    emit sigReplyMessage(oarequest::replyText(body));
+    const QString problem = replyrules::messagePostProblem(body);
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << problem;
+    }
+}

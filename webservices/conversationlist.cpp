@@ -1,0 +1,55 @@
+#include "webservices/conversationlist.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include "webservices/oarequest.h"
+#include "webservices/replyrules.h"
+
+ConversationList* ConversationList::m_instance = nullptr;
+
+ConversationList::ConversationList(QObject* parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_pRepeatTimer(new QTimer(this)) {
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &ConversationList::replyFinished);
+    m_pRepeatTimer->setSingleShot(true);
+    connect(m_pRepeatTimer, &QTimer::timeout, this, &ConversationList::sendRequest);
+}
+
+ConversationList* ConversationList::getInstance() {
+    if (!m_instance) {
+        m_instance = new ConversationList();
+    }
+    return m_instance;
+}
+
+void ConversationList::getConversationList(QString cookie, QString strSeverAddress) {
+    this->cookie = cookie;
+    address = strSeverAddress;
+    m_iRepetitions = 0;
+    m_pRepeatTimer->stop();
+    sendRequest();
+}
+
+void ConversationList::sendRequest() {
+    m_pManager->get(oarequest::withSessionCookie(address, cookie));
+}
+
+void ConversationList::replyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    if (reply->isOpen()) {
+        m_iRepetitions = 0;
+        emit sigReplyMessage(oarequest::replyText(reply->readAll()));
+        return;
+    }
+    if (m_iRepetitions >= kMaxRepetitions) {
+        qDebug().noquote() << "ConversationList 会话列表请求多次未完成，不再重试";
+        return;
+    }
+    if (m_pRepeatTimer->isActive()) {
+        return;
+    }
+    m_pRepeatTimer->start(replyrules::conversationRetryDelayMs(m_iRepetitions, m_iFirstDelayMs));
+    ++m_iRepetitions;
+}

@@ -1,0 +1,49 @@
+#include "webservices/getclientversion.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QUrl>
+
+#include "webservices/replyrules.h"
+
+GetClientversion::GetClientversion(QObject* parent) : QThread(parent) {}
+
+void GetClientversion::getClientversionfromSever(QString strUrl) {
+    qDebug().noquote() << "最新包版本获取接口地址" << strUrl;
+    // Each query has a manager of its own, released with its reply.
+    auto* manager = new QNetworkAccessManager(this);
+    connect(manager, &QNetworkAccessManager::finished, this, &GetClientversion::replyFinished);
+    manager->get(QNetworkRequest(QUrl(strUrl, QUrl::TolerantMode)));
+}
+
+void GetClientversion::replyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    reply->manager()->deleteLater();
+    const replyrules::VersionReply version = replyrules::readVersionReply(reply->readAll());
+    switch (version.kind) {
+        case replyrules::VersionReply::Unreadable:
+            emit sigGetVersionErr();
+            break;
+        case replyrules::VersionReply::Found:
+            emit sigGetVersionSuccess(version.softVersionPCNO, version.pcfilePath);
+            break;
+        case replyrules::VersionReply::Unanswered:
+            break;
+    }
+}
+
+void GetClientversion::openIpdatapress(QString strUrl, QString strVersion) {
+    const QString updater = QCoreApplication::applicationDirPath() + QStringLiteral("/iupdate.exe");
+    // Never destroyed: destroying it would end the updater, which has to outlive the client.
+    auto* process = new QProcess();
+    process->start(updater, {strVersion, strUrl});
+    if (!process->waitForStarted(kUpdaterStartTimeoutMs)) {
+        qDebug().noquote() << "升级程序未能启动:" << updater << process->errorString();
+        delete process;
+    }
+    QCoreApplication::quit();
+}

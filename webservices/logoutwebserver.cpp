@@ -1,0 +1,36 @@
+#include "webservices/logoutwebserver.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "webservices/oarequest.h"
+#include "webservices/replyrules.h"
+
+LogoutWebServer* LogoutWebServer::m_instance = nullptr;
+
+LogoutWebServer::LogoutWebServer(QObject* parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &LogoutWebServer::replyFinished);
+}
+
+LogoutWebServer* LogoutWebServer::getInstance() {
+    if (!m_instance) {
+        m_instance = new LogoutWebServer();
+    }
+    return m_instance;
+}
+
+void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int bFlag) {
+    this->bFlag = bFlag;
+    qDebug().noquote() << "logoutServer bFlag: strJessionId:" << bFlag;
+    m_pManager->get(oarequest::withSessionCookie(strSever, strJessionId));
+}
+
+void LogoutWebServer::replyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (replyrules::logoutConfirmed(body)) {
+        emit sigReplyMessage(oarequest::replyText(body), bFlag);
+    }
+}
