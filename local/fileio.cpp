@@ -11,7 +11,7 @@
 #include "local/datapaths.h"
 
 FileIo::FileIo(QObject* parent)
-    : QObject(parent), shareMemory(new QSharedMemory()), soundPlayer(this), playerProcess(this) {}
+    : QObject(parent), shareMemory(new QSharedMemory()), soundPlayer(nullptr), playerProcess(this) {}
 
 FileIo::~FileIo() {
     QCoreApplication* application = QCoreApplication::instance();

@@ -3,10 +3,10 @@
 #include <QHostInfo>
 #include <QObject>
 #include <QProcess>
-#include <QSoundEffect>
 #include <QString>
 
 class QSharedMemory;
+class QSoundEffect;
 class QWidget;
 
 // Local services for the front end and the back end: settings store, records, utilities.
@@ -94,6 +94,6 @@ public:
     QString strDns;           // server host derived from the login settings
     QString strLoginAddress;  // raw "dnsip" setting as last read
     QSharedMemory* shareMemory;
-    QSoundEffect soundPlayer;
+    QSoundEffect* soundPlayer;  // made by the first warningtone(): it opens a connection to the audio server
     QProcess playerProcess;
 };

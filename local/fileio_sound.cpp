@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -17,10 +18,13 @@ QString playerProgram() {
 }  // namespace
 
 void FileIo::warningtone() {
-    soundPlayer.setSource(
+    if (!soundPlayer) {
+        soundPlayer = new QSoundEffect(this);
+    }
+    soundPlayer->setSource(
         QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/msg.wav")));
-    soundPlayer.setVolume(1.0);
-    soundPlayer.play();
+    soundPlayer->setVolume(1.0);
+    soundPlayer->play();
 }
 
 void FileIo::playmusic(QString filename) {

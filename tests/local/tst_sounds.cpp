@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSoundEffect>
 #include <QtTest>
 
 #include "local/fileio.h"
@@ -101,16 +102,17 @@ private slots:
     void messageTone() {
         FileIo fileIo;
         fileIo.warningtone();
+        QVERIFY(fileIo.soundPlayer);
         const QString tone = QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/msg.wav");
         QVERIFY(QFileInfo(tone).isFile());
-        QCOMPARE(fileIo.soundPlayer.source(), QUrl::fromLocalFile(tone));
-        QCOMPARE(fileIo.soundPlayer.volume(), 1.0);
+        QCOMPARE(fileIo.soundPlayer->source(), QUrl::fromLocalFile(tone));
+        QCOMPARE(fileIo.soundPlayer->volume(), 1.0);
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
             QSKIP("no audio server in this run");
         }
         // Loaded and played to its end.
-        QTRY_COMPARE_WITH_TIMEOUT(fileIo.soundPlayer.status(), QSoundEffect::Ready, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!fileIo.soundPlayer.isPlaying(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fileIo.soundPlayer->status(), QSoundEffect::Ready, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fileIo.soundPlayer->isPlaying(), 10000);
     }
 
 private:
