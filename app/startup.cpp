@@ -16,6 +16,7 @@
 #include "app/version.h"
 #include "local/fileio.h"
 #include "transfer/chattransferfile.h"
+#include "transfer/downloadmanager.h"
 #include "webservices/chatgetuserinfo.h"
 #include "webservices/chatmessagefromserver.h"
 #include "webservices/chatmessagetoserver.h"
@@ -40,6 +41,7 @@ void registerCreatableTypes() {
 void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("translator"), Translator::instance());
     context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
+    context->setContextProperty(QStringLiteral("downLoadManager"), DownLoadManager::getInstance());
     context->setContextProperty(QStringLiteral("chatGetUserInfo"), ChatGetUserInfo::getInstance());
     context->setContextProperty(QStringLiteral("chatMessageToServer"), ChatMessageToServer::getInstance());
     context->setContextProperty(QStringLiteral("logoutWebServer"), LogoutWebServer::getInstance());

@@ -1,0 +1,375 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "local/fileio.h"
+#include "support/fakeoaserver.h"
+#include "support/testenvironment.h"
+#include "transfer/downloadmanager.h"
+
+Q_DECLARE_METATYPE(FakeOaReply)
+
+namespace {
+
+const QString kSendTime = QStringLiteral("1579054830");
+
+QString stamp(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("[yyyy-MM-dd_hh-mm-ss]"));
+}
+
+QString month() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM"));
+}
+
+QString cacheFolder(const QString& type, const QString& base = testenv::documentsFolder()) {
+    return base + QStringLiteral("/brimlo_zelk/Cache/") + type + QLatin1Char('/') + month() +
+           QLatin1Char('/');
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QString receivedRecord(const QString& name, const QString& uuid) {
+    return FileIo().readiniRevfilenotes(name, QString(), uuid);
+}
+
+}  // namespace
+
+class TestDownload : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QDir(testenv::documentsFolder()).removeRecursively();
+        QDir().mkpath(testenv::dataFolder());
+        m_server = new FakeOaServer(this);
+        QVERIFY(m_server->start());
+        m_manager = new DownLoadManager(this);
+        m_finished = new QSignalSpy(m_manager, &DownLoadManager::signalReplyFinished);
+        m_errors = new QSignalSpy(m_manager, &DownLoadManager::signalDownloadError);
+    }
+    void cleanup() {
+        delete m_finished;
+        delete m_errors;
+        delete m_manager;
+        delete m_server;
+    }
+
+    void secondCopyIsTimeStamped() {
+        m_server->queueReply("/f/a.txt", FakeOaReply::withBody("first"));
+        m_server->queueReply("/f/a.txt", FakeOaReply::withBody("second"));
+        const QString plain = cacheFolder("file") + QStringLiteral("a.txt");
+        const QString stamped =
+            cacheFolder("file") + QStringLiteral("a") + stamp(1579054830) + QStringLiteral(".txt");
+
+        m_manager->downloadFile(m_server->url("/f/a.txt"), "a.txt", "1", kSendTime, "2pq57@oa", "u1");
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->takeFirst(), (QList<QVariant>{300, "a.txt", "2pq57@oa"}));
+        QCOMPARE(readFile(plain), QByteArray("first"));
+        QCOMPARE(receivedRecord("a.txt", "u1"), plain);
+
+        m_manager->downloadFile(m_server->url("/f/a.txt"), "a.txt", "1", kSendTime, "2pq58@oa", "u2");
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->takeFirst(), (QList<QVariant>{300, "a.txt", "2pq58@oa"}));
+        QCOMPARE(readFile(plain), QByteArray("first"));
+        QCOMPARE(readFile(stamped), QByteArray("second"));
+        QCOMPARE(receivedRecord("a.txt", "u2"), stamped);
+        QCOMPARE(receivedRecord("a.txt", "u1"), plain);
+        QCOMPARE(m_errors->count(), 0);
+    }
+
+    void collidingNameWithoutDot_data() {
+        QTest::addColumn<QString>("base");  // storage base folder; empty: the documents folder
+        QTest::newRow("documents") << QString();
+        QTest::newRow("dotted-base-folder") << testenv::documentsFolder() + QStringLiteral("/my.store");
+    }
+    void collidingNameWithoutDot() {
+        QFETCH(QString, base);
+        FileIo().writeIniFile("openfiledialog", "savepath", base);
+        const QString folder = cacheFolder("file", base.isEmpty() ? testenv::documentsFolder() : base);
+        writeFile(folder + QStringLiteral("README"), "old");
+        m_server->setRoute("/f/README", FakeOaReply::withBody("new"));
+        m_manager->downloadFile(m_server->url("/f/README"), "README", "1", kSendTime, "j", "u1");
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(readFile(folder + QStringLiteral("README")), QByteArray("old"));
+        QCOMPARE(readFile(folder + QStringLiteral("README") + stamp(1579054830)), QByteArray("new"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        FileIo().writeIniFile("openfiledialog", "savepath", QString());
+    }
+
+    void millisecondSendTimeStampsEpoch() {
+        writeFile(cacheFolder("file") + QStringLiteral("a.txt"), "old");
+        m_server->setRoute("/f/a.txt", FakeOaReply::withBody("new"));
+        m_manager->downloadFile(m_server->url("/f/a.txt"), "a.txt", "1", "1579054830123", "j", "u1");
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(readFile(cacheFolder("file") + QStringLiteral("a") + stamp(0) + QStringLiteral(".txt")),
+                 QByteArray("new"));
+    }
+
+    void voiceNoteReplaced() {
+        const QString voice = cacheFolder("voice") + QStringLiteral("v.amr");
+        writeFile(voice, "old voice");
+        m_server->setRoute("/v.amr", FakeOaReply::withBody("new voice"));
+        m_manager->downloadFile(m_server->url("/v.amr"), "v.amr", "3", kSendTime, "j", "u1");
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->first().at(0).toInt(), 666);
+        QCOMPARE(readFile(voice), QByteArray("new voice"));
+        QCOMPARE(QDir(cacheFolder("voice")).entryList(QDir::Files), QStringList{"v.amr"});
+        QCOMPARE(receivedRecord("v.amr", "u1"), voice);
+    }
+
+    void completionCode_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("2MiB-is-small") << "1" << 2097152 << 200 << 300;
+        QTest::newRow("one-byte-more") << "1" << 2097153 << 200 << 200;
+        QTest::newRow("big-with-203") << "1" << 2097153 << 203 << 203;
+        QTest::newRow("big-picture") << "2" << 2097153 << 200 << 200;
+        QTest::newRow("big-voice") << "3" << 2097153 << 200 << 666;
+        QTest::newRow("empty-file") << "1" << 0 << 200 << 300;
+    }
+    void completionCode() {
+        QFETCH(QString, type);
+        QFETCH(int, size);
+        QFETCH(int, status);
+        QFETCH(int, expected);
+        QByteArray body(size, 'z');
+        FakeOaReply reply = FakeOaReply::withBody(body, "application/octet-stream");
+        reply.status = status;
+        m_server->setRoute("/b.bin", reply);
+        QSignalSpy progress(m_manager, &DownLoadManager::signalDownloadProcess);
+        m_manager->downloadFile(m_server->url("/b.bin"), "b.bin", type, kSendTime, "j", "u1");
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 1, 10000);
+        QCOMPARE(m_finished->first().at(0).toInt(), expected);
+        const QString folder = cacheFolder(type == "1" ? "file" : type == "2" ? "img" : "voice");
+        QCOMPARE(QFileInfo(folder + QStringLiteral("b.bin")).size(), qint64(size));
+        QVERIFY(QFileInfo(folder + QStringLiteral("b.bin")).isFile());
+        if (size > 0) {
+            QCOMPARE(progress.last(), (QList<QVariant>{qlonglong(size), qlonglong(size)}));
+        }
+    }
+
+    void failedDownloadLeavesNothing_data() {
+        QTest::addColumn<FakeOaReply>("reply");
+        FakeOaReply truncated = FakeOaReply::withBody(QByteArray(100000, 'p'));
+        truncated.truncateAfter = 40000;
+        QTest::newRow("not-found") << FakeOaReply::withStatus(404, "Not Found", "no such file");
+        QTest::newRow("server-error") << FakeOaReply::withStatus(500, "Internal Server Error", "oops");
+        QTest::newRow("cut-off") << truncated;
+        QTest::newRow("dropped") << FakeOaReply::dropped();
+    }
+    void failedDownloadLeavesNothing() {
+        QFETCH(FakeOaReply, reply);
+        m_server->setRoute("/gone.txt", reply);
+        m_manager->downloadFile(m_server->url("/gone.txt"), "gone.txt", "1", kSendTime, "j", "u1");
+        QTRY_COMPARE(m_errors->count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_finished->count(), 0);
+        QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("gone.txt")));
+        QCOMPARE(receivedRecord("gone.txt", "u1"), QString());
+
+        // The manager is idle again.
+        m_server->setRoute("/ok.txt", FakeOaReply::withBody("ok"));
+        m_manager->downloadFile(m_server->url("/ok.txt"), "ok.txt", "1", kSendTime, "j", "u2");
+        QTRY_COMPARE(m_finished->count(), 1);
+    }
+
+    void secondCallWhileBusyIsIgnored() {
+        FakeOaReply slow = FakeOaReply::withBody("one");
+        slow.delayMs = 300;
+        m_server->setRoute("/one.txt", slow);
+        m_server->setRoute("/two.txt", FakeOaReply::withBody("two"));
+        m_manager->downloadFile(m_server->url("/one.txt"), "one.txt", "1", kSendTime, "j1", "u1");
+        m_manager->downloadFile(m_server->url("/two.txt"), "two.txt", "1", kSendTime, "j2", "u2");
+        QTRY_COMPARE(m_finished->count(), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->first(), (QList<QVariant>{300, "one.txt", "j1"}));
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(receivedRecord("one.txt", "u1"), cacheFolder("file") + QStringLiteral("one.txt"));
+        QCOMPARE(receivedRecord("two.txt", "u2"), QString());
+        QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("two.txt")));
+    }
+
+    void hostileNamesStayInside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");  // empty: refused
+        QTest::newRow("parent-escape") << "../../../../escape.txt"
+                                       << "escape.txt";
+        QTest::newRow("mixed") << "a/../../b/./c.txt"
+                               << "c.txt";
+        QTest::newRow("absolute") << testenv::home() + QStringLiteral("/abs.txt") << "abs.txt";
+        QTest::newRow("backslashes") << "..\\..\\win.txt"
+                                     << "..\\..\\win.txt";
+        QTest::newRow("dot-dot") << ".."
+                                 << "";
+        QTest::newRow("dot") << "."
+                             << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("trailing-slash") << "x/"
+                                        << "";
+        QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+    }
+    void hostileNamesStayInside() {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        m_server->setHandler([](const FakeOaRequest&) { return FakeOaReply::withBody("payload"); });
+        m_manager->downloadFile(m_server->url("/file"), name, "1", kSendTime, "j", "u1");
+        if (stored.isEmpty()) {
+            QCOMPARE(m_errors->count(), 1);
+            QTest::qWait(50);
+            QCOMPARE(m_server->requestCount(), 0);
+        } else {
+            QTRY_COMPARE(m_finished->count(), 1);
+            QCOMPARE(m_finished->first().at(1).toString(), name);
+            QCOMPARE(readFile(cacheFolder("file") + stored), QByteArray("payload"));
+        }
+        const QStringList everything =
+            QDir(testenv::home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(!everything.contains("escape.txt") && !everything.contains("abs.txt"),
+                 qPrintable(everything.join(',')));
+        QVERIFY(!QFileInfo::exists(testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/escape.txt")));
+        QVERIFY(
+            !QFileInfo::exists(testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/escape.txt")));
+        QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("../escape.txt")));
+
+        // A hostile message-file name stays inside the month folder as well.
+        const QString folder = m_manager->downloadMsgFile(m_server->url("/file"), name);
+        QCOMPARE(folder + QLatin1Char('/'), cacheFolder("file"));
+        if (!stored.isEmpty()) {
+            QTRY_COMPARE(readFile(cacheFolder("file") + stored), QByteArray("payload"));
+        }
+        QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("../escape.txt")));
+    }
+
+    void folderThatCannotBeMade() {
+        writeFile(testenv::documentsFolder() + QStringLiteral("/plainfile"), "x");
+        FileIo().writeIniFile("openfiledialog", "savepath",
+                              testenv::documentsFolder() + QStringLiteral("/plainfile"));
+        m_server->setRoute("/a.txt", FakeOaReply::withBody("a"));
+        m_manager->downloadFile(m_server->url("/a.txt"), "a.txt", "1", kSendTime, "j", "u1");
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(m_finished->count() + m_errors->count(), 0);
+        QVERIFY(!m_manager->isDirExist(testenv::documentsFolder() + QStringLiteral("/plainfile/sub")));
+
+        FileIo().writeIniFile("openfiledialog", "savepath", QString());
+        m_manager->downloadFile(m_server->url("/a.txt"), "a.txt", "1", kSendTime, "j", "u1");
+        QTRY_COMPARE(m_finished->count(), 1);
+    }
+
+    void folders_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expected");
+        const QString documents = testenv::documentsFolder();
+        QTest::newRow("file") << "1" << cacheFolder("file");
+        QTest::newRow("picture") << "2" << cacheFolder("img");
+        QTest::newRow("voice") << "3" << cacheFolder("voice");
+        QTest::newRow("other-type") << "9" << documents + month() + QLatin1Char('/');
+    }
+    void folders() {
+        QFETCH(QString, type);
+        QFETCH(QString, expected);
+        QCOMPARE(m_manager->strGetFilePath(type), expected);
+        const QString base = testenv::home() + QStringLiteral("/elsewhere");
+        FileIo().writeIniFile("openfiledialog", "savepath", base);
+        QCOMPARE(m_manager->strGetFilePath(type),
+                 QString(expected).replace(testenv::documentsFolder(), base));
+        FileIo().writeIniFile("openfiledialog", "savepath", QString());
+    }
+
+    void sendTimeFolder_data() {
+        QTest::addColumn<QString>("sendTime");
+        QTest::addColumn<QString>("month");
+        const qint64 midJanuary = QDateTime(QDate(2020, 1, 15), QTime(10, 20, 30)).toSecsSinceEpoch();
+        QTest::newRow("milliseconds") << QString::number(midJanuary) + QStringLiteral("123") << "2020-01";
+        QTest::newRow("seconds") << QString::number(midJanuary) << "2020-01";
+        QTest::newRow("not-a-number") << "soon" << QDateTime::fromSecsSinceEpoch(0).toString("yyyy-MM");
+    }
+    void sendTimeFolder() {
+        QFETCH(QString, sendTime);
+        QFETCH(QString, month);
+        QCOMPARE(m_manager->getDownloadPath(sendTime), testenv::documentsFolder() +
+                                                           QStringLiteral("/brimlo_zelk/Cache/file/") +
+                                                           month + QLatin1Char('/'));
+    }
+
+    void isDirExistMakesParents() {
+        const QString deep = testenv::home() + QStringLiteral("/x/y/z");
+        QVERIFY(m_manager->isDirExist(deep));
+        QVERIFY(QFileInfo(deep).isDir());
+        QVERIFY(m_manager->isDirExist(deep));
+    }
+
+    void picturesEachToTheirOwnPath() {
+        FakeOaReply slow = FakeOaReply::withBody(QByteArray(300000, 'A'), "image/png");
+        slow.delayMs = 100;
+        m_server->setRoute("/p1.png", slow);
+        m_server->setRoute("/p2.png", FakeOaReply::withBody(QByteArray(200000, 'B'), "image/png"));
+        m_server->setRoute("/p3.png", FakeOaReply::withStatus(404, "Not Found", "missing"));
+        const QString one = testenv::home() + QStringLiteral("/one.png");
+        const QString two = testenv::home() + QStringLiteral("/two.png");
+        const QString three = testenv::home() + QStringLiteral("/three.png");
+        writeFile(two, "stale content that must not stay in front");
+        m_manager->downloadPicture(m_server->url("/p1.png"), one);
+        m_manager->downloadPicture(m_server->url("/p2.png"), two);
+        m_manager->downloadPicture(m_server->url("/p3.png"), three);
+        QTRY_COMPARE(readFile(one), QByteArray(300000, 'A'));
+        QTRY_COMPARE(readFile(two), QByteArray(200000, 'B'));
+        QTRY_VERIFY(m_server->requestCount() == 3);
+        QTRY_VERIFY(!QFileInfo::exists(three));
+        QCOMPARE(m_finished->count() + m_errors->count(), 0);
+    }
+
+    void messageFileFetchedOnce() {
+        m_server->setRoute("/m.doc", FakeOaReply::withBody("doc"));
+        const QString folder = m_manager->downloadMsgFile(m_server->url("/m.doc"), "m.doc");
+        QCOMPARE(folder, testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") + month());
+        QTRY_COMPARE(readFile(folder + QStringLiteral("/m.doc")), QByteArray("doc"));
+        QCOMPARE(m_manager->downloadMsgFile(m_server->url("/m.doc"), "m.doc"), folder);
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(readFile(folder + QStringLiteral("/m.doc")), QByteArray("doc"));
+
+        // A failed fetch leaves nothing that would later count as present.
+        m_server->setRoute("/bad.doc", FakeOaReply::withStatus(404, "Not Found", "nope"));
+        m_manager->downloadMsgFile(m_server->url("/bad.doc"), "bad.doc");
+        QTRY_COMPARE(m_server->requestCount(), 2);
+        QTRY_VERIFY(!QFileInfo::exists(folder + QStringLiteral("/bad.doc")));
+    }
+
+    void messageFileDuringFileDownload() {
+        FakeOaReply slow = FakeOaReply::withBody("slow");
+        slow.delayMs = 200;
+        m_server->setRoute("/slow.txt", slow);
+        m_server->setRoute("/m.txt", FakeOaReply::withBody("m"));
+        m_manager->downloadFile(m_server->url("/slow.txt"), "slow.txt", "1", kSendTime, "j", "u1");
+        const QString folder = m_manager->downloadMsgFile(m_server->url("/m.txt"), "m.txt");
+        QTRY_COMPARE(readFile(folder + QStringLiteral("/m.txt")), QByteArray("m"));
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->first(), (QList<QVariant>{300, "slow.txt", "j"}));
+        QCOMPARE(readFile(folder + QStringLiteral("/slow.txt")), QByteArray("slow"));
+    }
+
+private:
+    FakeOaServer* m_server = nullptr;
+    DownLoadManager* m_manager = nullptr;
+    QSignalSpy* m_finished = nullptr;
+    QSignalSpy* m_errors = nullptr;
+};
+
+BRIMLO_TEST_MAIN(TestDownload)
+#include "tst_download.moc"

@@ -1,0 +1,158 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "app/desktop.h"
+#include "local/fileio.h"
+#include "support/fakeoaserver.h"
+#include "support/recordingdesktop.h"
+#include "support/testenvironment.h"
+#include "transfer/downloadmanager.h"
+
+namespace {
+
+const qint64 kSeconds = 1579054830;
+
+QString monthFolder(const QDateTime& moment) {
+    return testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
+           moment.toString(QStringLiteral("yyyy-MM"));
+}
+
+void writeFile(const QString& path, const QByteArray& content = "x") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class TestOpenFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QDir(testenv::documentsFolder()).removeRecursively();
+        QDir().mkpath(testenv::dataFolder());
+        Desktop::install(&m_desktop);
+        m_desktop.opened.clear();
+    }
+    void cleanup() { Desktop::install(nullptr); }
+
+    void startExeFindsTheFile_data() {
+        QTest::addColumn<bool>("recorded");  // a record for the uuid points into last month's folder
+        QTest::addColumn<bool>("stampedExists");
+        QTest::addColumn<QString>("sendTime");
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<QString>("expected");  // "recorded", "stamped" or "given"
+        const QString seconds = QString::number(kSeconds);
+        const QString millis = seconds + QStringLiteral("456");
+        QTest::newRow("record-wins") << true << true << seconds << "u1"
+                                     << "recorded";
+        QTest::newRow("record-other-uuid") << true << true << seconds << "u2"
+                                           << "stamped";
+        QTest::newRow("stamped-13-digits") << false << true << millis << "u1"
+                                           << "stamped";
+        QTest::newRow("stamped-10-digits") << false << true << seconds << "u1"
+                                           << "stamped";
+        QTest::newRow("stamped-other-time") << false << true << QString::number(kSeconds + 1) << "u1"
+                                            << "given";
+        QTest::newRow("nothing-found") << false << false << seconds << "u1"
+                                       << "given";
+        QTest::newRow("record-empty-uuid") << true << false << seconds << ""
+                                           << "given";
+    }
+    void startExeFindsTheFile() {
+        QFETCH(bool, recorded);
+        QFETCH(bool, stampedExists);
+        QFETCH(QString, sendTime);
+        QFETCH(QString, uuid);
+        QFETCH(QString, expected);
+        const QString thisMonth = monthFolder(QDateTime::currentDateTime());
+        const QString given = thisMonth + QStringLiteral("/report.pdf");
+        const QString stamped = thisMonth + QStringLiteral("/report") +
+                                QDateTime::fromSecsSinceEpoch(kSeconds).toString("[yyyy-MM-dd_hh-mm-ss]") +
+                                QStringLiteral(".pdf");
+        const QString lastMonthFile =
+            monthFolder(QDateTime::currentDateTime().addMonths(-1)) + QStringLiteral("/report.pdf");
+        writeFile(given);
+        if (recorded) {
+            writeFile(lastMonthFile);
+            FileIo().writeiniRevfilenotes(lastMonthFile, "report.pdf", sendTime, "u1");
+        }
+        if (stampedExists) {
+            writeFile(stamped);
+        }
+        const QString target = expected == "recorded"  ? lastMonthFile
+                               : expected == "stamped" ? stamped
+                                                       : given;
+
+        DownLoadManager manager;
+        manager.startExe("ignored.exe", given, sendTime, false, uuid);
+        manager.startExe("ignored.exe", given, sendTime, true, uuid);
+        QCOMPARE(m_desktop.opened, (QList<QUrl>{QUrl::fromLocalFile(target),
+                                                QUrl::fromLocalFile(QFileInfo(target).absolutePath())}));
+    }
+
+    void startExeShortFormsFromTheFrontEnd() {
+        const QString given = monthFolder(QDateTime::currentDateTime()) + QStringLiteral("/a.txt");
+        DownLoadManager manager;
+        QVERIFY(QMetaObject::invokeMethod(&manager, "startExe", Q_ARG(QString, "x"), Q_ARG(QString, given),
+                                          Q_ARG(QString, QString::number(kSeconds))));
+        QVERIFY(QMetaObject::invokeMethod(&manager, "startExe", Q_ARG(QString, "x"), Q_ARG(QString, given),
+                                          Q_ARG(QString, QString::number(kSeconds)), Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(&manager, "startSendfileExe", Q_ARG(QString, given)));
+        QCOMPARE(m_desktop.opened, (QList<QUrl>{QUrl::fromLocalFile(given),
+                                                QUrl::fromLocalFile(QFileInfo(given).absolutePath()),
+                                                QUrl::fromLocalFile(given)}));
+    }
+
+    void startSendfileExeFileOrFolder() {
+        const QString sent = testenv::home() + QStringLiteral("/out box/报告.pdf");
+        DownLoadManager manager;
+        manager.startSendfileExe(sent, false);
+        manager.startSendfileExe(sent, true);
+        QCOMPARE(m_desktop.opened,
+                 (QList<QUrl>{QUrl::fromLocalFile(sent),
+                              QUrl::fromLocalFile(testenv::home() + QStringLiteral("/out box"))}));
+    }
+
+    void startExploreExePassesBackslashFolder() {
+        FakeOaServer server;
+        QVERIFY(server.start());
+        server.setRoute("/m.doc", FakeOaReply::withBody("doc"));
+        // A stand-in program that writes down its arguments.
+        const QString program = testenv::home() + QStringLiteral("/explorer-stand-in");
+        const QString argsFile = testenv::home() + QStringLiteral("/explorer-args");
+        writeFile(program,
+                  "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0-args.tmp\" && mv \"$0-args.tmp\" \"" +
+                      argsFile.toUtf8() + "\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        DownLoadManager manager;
+        manager.startExploreExe(program, "m.doc", server.url("/m.doc"));
+        const QString folder = monthFolder(QDateTime::currentDateTime());
+        QString expected = folder;
+        expected.replace('/', '\\');
+        expected += '\\';
+        QTRY_COMPARE(readFile(argsFile), "1\n" + expected.toUtf8() + "\n");
+        QTRY_COMPARE(readFile(folder + QStringLiteral("/m.doc")), QByteArray("doc"));
+
+        // Again while the first program may still run: it starts once more.
+        QFile::remove(argsFile);
+        manager.startExploreExe(program, "m.doc", server.url("/m.doc"));
+        QTRY_COMPARE(readFile(argsFile), "1\n" + expected.toUtf8() + "\n");
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+private:
+    RecordingDesktop m_desktop;
+};
+
+BRIMLO_TEST_MAIN(TestOpenFiles)
+#include "tst_openfiles.moc"

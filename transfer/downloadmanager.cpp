@@ -1,0 +1,225 @@
+#include "transfer/downloadmanager.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QProcess>
+
+#include "local/fileio.h"
+#include "local/receivedfiles.h"
+
+namespace {
+
+const qint64 kSmallFileLimit = 2097152;
+
+QString currentMonth() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM"));
+}
+
+// Appends everything the reply has now to path; false when not all of it could be written.
+bool appendAvailable(QNetworkReply* reply, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        reply->readAll();
+        return false;
+    }
+    const QByteArray data = reply->readAll();
+    return file.write(data) == data.size();
+}
+
+}  // namespace
+
+DownLoadManager* DownLoadManager::m_instance = nullptr;
+
+DownLoadManager* DownLoadManager::getInstance() {
+    if (!m_instance) {
+        m_instance = new DownLoadManager();
+    }
+    return m_instance;
+}
+
+DownLoadManager::DownLoadManager(QObject* parent)
+    : QObject(parent), m_networkManager(new QNetworkAccessManager(this)), m_process(new QProcess(this)) {}
+
+void DownLoadManager::downloadFile(QString url, QString fileName, QString fileType, QString fileSendtime,
+                                   QString jid, QString uuid) {
+    qDebug().noquote() << "downloadFile - url" << url << fileName << fileType << fileSendtime;
+    if (!m_idle) {
+        return;
+    }
+    // The name comes from a remote message: only its last component is used, inside the month folder.
+    const QString safeName = receivedfiles::safeFileName(fileName);
+    if (safeName.isEmpty()) {
+        qDebug().noquote() << "downloadFile 文件名不可用" << fileName;
+        emit signalDownloadError();
+        return;
+    }
+    m_uuid = uuid;
+    m_jid = jid;
+    m_voice = false;
+    m_idle = false;
+    m_url = QUrl(url, QUrl::TolerantMode);
+
+    m_voice = fileType == QLatin1String("3");
+    const QString folder = receivedfiles::storageBaseFolder() + receivedfiles::typeFolder(fileType) +
+                           currentMonth() + QLatin1Char('/');
+    if (!isDirExist(folder)) {
+        m_idle = true;
+        return;
+    }
+    m_fileName = safeName;
+    m_sendTime = fileSendtime;
+    m_targetPath = folder + safeName;
+
+    if (!QFileInfo::exists(m_targetPath)) {
+        qDebug().noquote() << "revcer m_strfileName " << m_targetPath;
+    } else if (m_voice) {
+        qDebug().noquote() << "music file exists " << m_targetPath;
+    } else {
+        const QString plain = m_targetPath;
+        m_targetPath = receivedfiles::timeStampedPath(plain, receivedfiles::sendTimeSeconds(fileSendtime));
+        qDebug().noquote() << "revcer realName " << plain << fileSendtime << m_targetPath;
+    }
+    if (QFileInfo::exists(m_targetPath)) {
+        QFile::remove(m_targetPath);
+    }
+
+    m_fileReply = m_networkManager->get(QNetworkRequest(m_url));
+    connect(m_fileReply, &QNetworkReply::downloadProgress, this, &DownLoadManager::onDownloadProgress);
+    connect(m_fileReply, &QNetworkReply::readyRead, this, &DownLoadManager::onReadyRead);
+    connect(m_fileReply, &QNetworkReply::finished, this, &DownLoadManager::onFinished);
+    connect(m_fileReply, &QNetworkReply::errorOccurred, this, &DownLoadManager::onError);
+    m_reportedName = fileName;
+}
+
+void DownLoadManager::onReadyRead() {
+    if (m_idle || sender() != m_fileReply) {
+        return;
+    }
+    if (!appendAvailable(m_fileReply, m_targetPath)) {
+        // A lost chunk would leave a corrupt file behind a success report.
+        qDebug().noquote() << "__________"
+                           << "写入文件失败" << m_targetPath;
+        stopFileDownload();
+    }
+}
+
+void DownLoadManager::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
+    if (m_idle || sender() != m_fileReply) {
+        return;
+    }
+    emit signalDownloadProcess(bytesReceived, bytesTotal);
+}
+
+void DownLoadManager::onFinished() {
+    QNetworkReply* reply = m_fileReply;
+    if (m_idle || sender() != reply || reply->error() != QNetworkReply::NoError) {
+        return;
+    }
+    m_idle = true;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!QFileInfo::exists(m_targetPath)) {
+        // An empty body produced no chunk; the received file is still an (empty) file.
+        QFile(m_targetPath).open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    FileIo().writeiniRevfilenotes(m_targetPath, m_fileName, m_sendTime, m_uuid);
+
+    int code = status;
+    const QFileInfo target(m_targetPath);
+    if (target.exists()) {
+        if (target.size() <= kSmallFileLimit) {
+            code = 300;
+        }
+        if (m_voice) {
+            code = 666;
+        }
+    }
+    m_fileReply = nullptr;
+    reply->deleteLater();
+    emit signalReplyFinished(code, m_reportedName, m_jid);
+}
+
+void DownLoadManager::onError(QNetworkReply::NetworkError code) {
+    Q_UNUSED(code)
+    if (sender() != m_fileReply || !m_fileReply) {
+        return;
+    }
+    qDebug().noquote() << "__________" + m_fileReply->errorString();
+    stopFileDownload();
+}
+
+void DownLoadManager::stopFileDownload() {
+    m_idle = true;
+    disconnect(m_fileReply, nullptr, this, nullptr);
+    m_fileReply->abort();
+    m_fileReply->deleteLater();
+    m_fileReply = nullptr;
+    if (QFileInfo::exists(m_targetPath)) {
+        QFile::remove(m_targetPath);
+    }
+    emit signalDownloadError();
+}
+
+QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& path) {
+    QNetworkReply* reply = m_networkManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    connect(reply, &QNetworkReply::readyRead, this, [reply, path] { appendAvailable(reply, path); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
+        if (reply->error() != QNetworkReply::NoError) {
+            // What arrived of a failed fetch is no usable file (and would count as present later).
+            QFile::remove(path);
+        }
+        if (m_pictureReply == reply) {
+            m_pictureReply = nullptr;
+        }
+        if (m_msgFileReply == reply) {
+            m_msgFileReply = nullptr;
+        }
+        reply->deleteLater();
+    });
+    return reply;
+}
+
+void DownLoadManager::downloadPicture(QString url, QString pictureName) {
+    m_picturePath = pictureName;
+    // A picture is written from its first byte: an earlier file at the path would corrupt it.
+    if (QFileInfo(pictureName).isFile()) {
+        QFile::remove(pictureName);
+    }
+    m_pictureReply = fetchInto(url, pictureName);
+}
+
+QString DownLoadManager::downloadMsgFile(QString url, QString name) {
+    const QString folder = receivedfiles::fileMonthFolder(QDateTime::currentDateTime());
+    if (!isDirExist(folder)) {
+        return folder;
+    }
+    const QString safeName = receivedfiles::safeFileName(name);
+    if (safeName.isEmpty()) {
+        qDebug().noquote() << "downloadMsgFile 文件名不可用" << name;
+        return folder;
+    }
+    m_msgFilePath = folder + QLatin1Char('/') + safeName;
+    if (!QFileInfo::exists(m_msgFilePath)) {
+        m_msgFileReply = fetchInto(url, m_msgFilePath);
+    }
+    return folder;
+}
+
+bool DownLoadManager::isDirExist(QString fullPath) {
+    return QDir(fullPath).exists() || QDir().mkpath(fullPath);
+}
+
+QString DownLoadManager::strGetFilePath(QString strFileType) {
+    return receivedfiles::storageBaseFolder() + receivedfiles::typeFolder(strFileType) + currentMonth() +
+           QLatin1Char('/');
+}
+
+QString DownLoadManager::getDownloadPath(QString strfileSendtime) {
+    qDebug().noquote() << "strPath" << strfileSendtime << strfileSendtime.left(10);
+    const qint64 seconds = strfileSendtime.left(10).toLongLong();
+    return receivedfiles::fileMonthFolder(QDateTime::fromSecsSinceEpoch(seconds)) + QLatin1Char('/');
+}
