@@ -1,0 +1,140 @@
+#include "media/playvoice.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+
+#include "media/wavreader.h"
+
+namespace {
+
+// The stored name has backslash separators; on systems with "/" separators they are turned back.
+QString playablePath(const QString& voiceName) {
+#ifdef Q_OS_WIN
+    return voiceName;
+#else
+    QString path = voiceName;
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+}
+
+}  // namespace
+
+PlayVoice* PlayVoice::getInstance() {
+    static PlayVoice* instance = new PlayVoice();
+    return instance;
+}
+
+PlayVoice::PlayVoice() : QThread(nullptr) {}
+
+void PlayVoice::setVoiceName(QString strVoiceName) {
+    QMutexLocker locker(&m_lock);
+    m_voiceName = strVoiceName.split(QLatin1Char('/')).join(QLatin1Char('\\'));
+}
+
+QString PlayVoice::voiceName() const {
+    QMutexLocker locker(&m_lock);
+    return m_voiceName;
+}
+
+void PlayVoice::stop() {
+    QMutexLocker locker(&m_lock);
+    if (!m_audioOutput || !m_runContext) {
+        return;
+    }
+    // The output belongs to the player thread: it is stopped there.
+    QMetaObject::invokeMethod(
+        m_runContext,
+        [this] {
+            QMutexLocker innerLocker(&m_lock);
+            QAudioOutput* output = m_audioOutput;
+            innerLocker.unlock();
+            if (output) {
+                output->stop();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QAudioOutput* PlayVoice::takeAudioOutput(QAudioOutput* expected) {
+    QMutexLocker locker(&m_lock);
+    if (!m_audioOutput || (expected && m_audioOutput != expected)) {
+        return nullptr;
+    }
+    QAudioOutput* output = m_audioOutput;
+    m_audioOutput = nullptr;
+    return output;
+}
+
+void PlayVoice::finishedPlaying(QAudio::State state) {
+    if (state != QAudio::IdleState) {
+        return;
+    }
+    QAudioOutput* output = takeAudioOutput(nullptr);
+    if (!output) {
+        return;
+    }
+    emit playFinished();
+    output->stop();
+    output->deleteLater();
+    exit(0);
+}
+
+void PlayVoice::outputStopped(QAudioOutput* output) {
+    if (!takeAudioOutput(output)) {
+        return;  // already released after playing to the end
+    }
+    if (output->error() != QAudio::NoError) {
+        qDebug().noquote() << "PlayVoice 播放语音失败, 错误码:" << int(output->error());
+        emit playFinished();
+    }
+    output->deleteLater();
+    exit(0);
+}
+
+void PlayVoice::run() {
+    const QString path = playablePath(voiceName());
+    QFile file(path);
+    WavStream wav;
+    if (!file.open(QIODevice::ReadOnly) || !readWavHeader(file, &wav)) {
+        qDebug().noquote() << "PlayVoice 无法播放语音文件:" << path;
+        emit playFinished();
+        return;
+    }
+    WavDataDevice samples(&file, wav.dataOffset, wav.dataSize);
+    samples.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+
+    QObject context;
+    QAudioOutput* output = new QAudioOutput(wav.format);
+    connect(output, &QAudioOutput::stateChanged, this, &PlayVoice::finishedPlaying, Qt::DirectConnection);
+    connect(output, &QAudioOutput::stateChanged, &context, [this, output](QAudio::State state) {
+        if (state == QAudio::StoppedState) {
+            outputStopped(output);
+        }
+    });
+    {
+        QMutexLocker locker(&m_lock);
+        m_audioOutput = output;
+        m_runContext = &context;
+    }
+    output->start(&samples);
+    if (output->state() == QAudio::StoppedState) {
+        outputStopped(output);  // could not open the device
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_audioOutput) {
+            locker.unlock();
+            exec();
+        }
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        m_runContext = nullptr;
+    }
+    if (QAudioOutput* left = takeAudioOutput(nullptr)) {
+        delete left;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
