@@ -15,6 +15,7 @@
 #include "app/trayiconupdate.h"
 #include "app/version.h"
 #include "local/fileio.h"
+#include "media/chatvoicemessage.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/downloadmanager.h"
 #include "webservices/chatgetuserinfo.h"
@@ -43,6 +44,7 @@ void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
     context->setContextProperty(QStringLiteral("downLoadManager"), DownLoadManager::getInstance());
     context->setContextProperty(QStringLiteral("chatGetUserInfo"), ChatGetUserInfo::getInstance());
+    context->setContextProperty(QStringLiteral("chatVoiceMessage"), ChatVoiceMessage::getInstance());
     context->setContextProperty(QStringLiteral("chatMessageToServer"), ChatMessageToServer::getInstance());
     context->setContextProperty(QStringLiteral("logoutWebServer"), LogoutWebServer::getInstance());
     context->setContextProperty(QStringLiteral("chatMessageFromServer"),

@@ -18,6 +18,7 @@ import TrayIconUpdate 1.0
     TrayIconUpdate { id: trayUpdate }
     function report() {
         console.log("resize:" + (typeof Resize))
+        console.log("voice:" + (typeof chatVoiceMessage.startRecorder))
         console.log("zh:" + qsTranslate("SelfdomSetting", "取消"))
         translator.load("en")
         console.log("en:" + qsTranslate("SelfdomSetting", "取消"))
@@ -48,6 +49,7 @@ private slots:
         QCOMPARE(runner.run(), 0);
         const QByteArray output = runner.output();
         QVERIFY2(output.contains(resize), output.constData());
+        QVERIFY2(output.contains("voice:function"), output.constData());
         QVERIFY2(output.contains("zh:取消"), output.constData());
         QVERIFY2(output.contains("en:Cancel"), output.constData());
     }
