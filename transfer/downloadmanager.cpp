@@ -60,7 +60,6 @@ void DownLoadManager::downloadFile(QString url, QString fileName, QString fileTy
     }
     m_uuid = uuid;
     m_jid = jid;
-    m_voice = false;
     m_idle = false;
     m_url = QUrl(url, QUrl::TolerantMode);
 
