@@ -1,4 +1,5 @@
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -33,6 +34,7 @@ struct FinishedReplies {
 class TestWebSession : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { qRegisterMetaType<QNetworkReply*>(); }
     void init() {
         m_fake.reset(new FakeOaServer);
         QVERIFY(m_fake->start());

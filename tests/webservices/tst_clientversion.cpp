@@ -1,0 +1,118 @@
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+#include <memory>
+
+#include "support/fakeoaserver.h"
+#include "support/programrunner.h"
+#include "support/testenvironment.h"
+#include "webservices/getclientversion.h"
+
+Q_DECLARE_METATYPE(FakeOaReply)
+
+namespace {
+
+QStringList g_messages;
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_messages << message;
+}
+
+// A front end that hands over to the updater as soon as it has loaded.
+const QByteArray updatingWindow =
+    "import QtQuick 2.15\n"
+    "import QtQuick.Window 2.15\n"
+    "import GetClientversion 1.0\n"
+    "Window {\n"
+    "    function brimlo() {} function about() {} function switchUser() {}\n"
+    "    function relogin() {} function main_quit() {} function trayIconTriggered() {}\n"
+    "    GetClientversion { id: version }\n"
+    "    Component.onCompleted: Qt.callLater(function () {\n"
+    "        version.openIpdatapress(\"http://127.0.0.1/pc/brimlo setup.exe?v=2\", \"2021.03.01.1\")\n"
+    "    })\n"
+    "}\n";
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestClientVersion : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<QNetworkReply*>(); }
+    void init() {
+        m_fake.reset(new FakeOaServer);
+        QVERIFY(m_fake->start());
+    }
+    void cleanup() { m_fake.reset(); }
+
+    void versionReplies_data() {
+        QTest::addColumn<FakeOaReply>("reply");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("found") << FakeOaReply::json(
+                                      "{\"object\":{\"softVersionPCNO\":\"A\",\"pcfilePath\":\"B\"}}")
+                               << "success A B";
+        QTest::newRow("version-number")
+            << FakeOaReply::json("{\"object\":{\"softVersionPCNO\":3,\"pcfilePath\":\"B\"}}") << "success  B";
+        QTest::newRow("no-object") << FakeOaReply::json("{\"softVersionPCNO\":\"A\"}") << "none";
+        QTest::newRow("not-an-object") << FakeOaReply::json("[\"A\"]") << "none";
+        QTest::newRow("empty") << FakeOaReply::json("") << "error";
+        QTest::newRow("not-json") << FakeOaReply::withStatus(502, "Bad Gateway", "<html>502</html>")
+                                  << "error";
+        QTest::newRow("dropped") << FakeOaReply::dropped() << "error";
+    }
+    void versionReplies() {
+        QFETCH(FakeOaReply, reply);
+        QFETCH(QString, outcome);
+        m_fake->setRoute("/oa/version", reply);
+        GetClientversion version;
+        QSignalSpy successes(&version, &GetClientversion::sigGetVersionSuccess);
+        QSignalSpy errors(&version, &GetClientversion::sigGetVersionErr);
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+        const QString url = m_fake->url("/oa/version?type=pc");
+        version.getClientversionfromSever(url);
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_messages, QStringList({"最新包版本获取接口地址 " + url}));
+        QSignalSpy finished(version.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+        QTRY_COMPARE(finished.count(), 1);
+        QString actual = errors.count() ? QStringLiteral("error") : QStringLiteral("none");
+        if (!successes.isEmpty()) {
+            actual = QStringLiteral("success %1 %2")
+                         .arg(successes.at(0).at(0).toString(), successes.at(0).at(1).toString());
+        }
+        QCOMPARE(actual, outcome);
+        QCOMPARE(successes.count() + errors.count(), outcome == "none" ? 0 : 1);
+        const FakeOaRequest request = m_fake->requests().value(0);
+        QCOMPARE(request.target, QByteArray("/oa/version?type=pc"));
+        QVERIFY(request.header("Cookie").isNull());
+        QTRY_VERIFY(version.findChildren<QNetworkAccessManager*>().isEmpty());
+    }
+
+    void handsOverToUpdaterAndQuits() {
+        ProgramRunner runner(updatingWindow);
+        QVERIFY(runner.isValid());
+        QVERIFY(QFile::copy(QStringLiteral(BRIMLO_STANDIN_UPDATER), runner.programFolder() + "/iupdate.exe"));
+        const QString record = runner.root() + "/updater-arguments.txt";
+        runner.addEnvironment("BRIMLO_UPDATER_RECORD=" + record);
+        QCOMPARE(runner.run({}, 20000), 0);
+        QTRY_COMPARE(readFile(record),
+                     QByteArray("2021.03.01.1\nhttp://127.0.0.1/pc/brimlo setup.exe?v=2\n"));
+    }
+
+    void quitsWithoutUpdater() {
+        ProgramRunner runner(updatingWindow);
+        QVERIFY(runner.isValid());
+        QCOMPARE(runner.run({}, 20000), 0);
+    }
+
+private:
+    std::unique_ptr<FakeOaServer> m_fake;
+};
+
+BRIMLO_TEST_MAIN(TestClientVersion)
+#include "tst_clientversion.moc"

@@ -1,0 +1,175 @@
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+#include <memory>
+
+#include "support/fakeoaserver.h"
+#include "support/testenvironment.h"
+#include "webservices/chatmessagefromserver.h"
+#include "webservices/chatmessagetoserver.h"
+#include "webservices/conversationlist.h"
+#include "webservices/messagepostbody.h"
+
+Q_DECLARE_METATYPE(FakeOaReply)
+
+namespace {
+
+// Cancels every reply of the service still on its way; such a reply finishes without being open.
+void cancelRunningReplies(QObject* service) {
+    for (QNetworkReply* reply : service->findChildren<QNetworkReply*>()) {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+    }
+}
+
+FakeOaReply heldBack() {
+    FakeOaReply reply = FakeOaReply::json("{\"late\":true}");
+    reply.delayMs = 60000;
+    return reply;
+}
+
+}  // namespace
+
+class TestMessageArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_fake.reset(new FakeOaServer);
+        QVERIFY(m_fake->start());
+    }
+    void cleanup() { m_fake.reset(); }
+
+    void messagePostBytes() {
+        m_fake->setRoute("/oa/msg/send", FakeOaReply::json("{\"flag\":false}"));
+        ChatMessageToServer poster;
+        QSignalSpy replies(&poster, &ChatMessageToServer::sigReplyMessage);
+        poster.sendMsgServer("S1", m_fake->url("/oa/msg/send?to=2pq58"));
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("{\"flag\":false}"));
+
+        const FakeOaRequest request = m_fake->lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.target, QByteArray("/oa/msg/send?to=2pq58"));
+        QCOMPARE(request.header("Cookie"), QByteArray("JSESSIONID1=S1"));
+        QCOMPARE(request.header("Content-Type"),
+                 QByteArray(
+                     "multipart/form-data; boundary=--------------------------------------adf70as00sd0fsf"));
+        QCOMPARE(request.body, messagepost::body());
+        QCOMPARE(request.body.count("\r\n"), 19);
+        QVERIFY(request.body.endsWith("adf70as00sd0fsf--\r\n"));
+        QCOMPARE(request.header("Content-Length"), QByteArray::number(request.body.size()));
+        QCOMPARE(request.headerBlock.count("Content-Length:"), 1);
+        QTRY_VERIFY(poster.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // Stored messages and the message post hand every reply over as text, whatever its status.
+    void replyTexts_data() {
+        QTest::addColumn<FakeOaReply>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("json") << FakeOaReply::json("{\"list\":[]}") << "{\"list\":[]}";
+        QTest::newRow("cut-at-nul") << FakeOaReply::withBody(QByteArray("[1]\0[2]", 7)) << "[1]";
+        QTest::newRow("server-error") << FakeOaReply::withStatus(500, "Error", "busy") << "busy";
+        QTest::newRow("dropped") << FakeOaReply::dropped() << "";
+    }
+    void replyTexts() {
+        QFETCH(FakeOaReply, reply);
+        QFETCH(QString, expected);
+        m_fake->setRoute("/oa/msg", reply);
+        ChatMessageFromServer archive;
+        ChatMessageToServer poster;
+        QSignalSpy archiveReplies(&archive, &ChatMessageFromServer::sigReplyMessage);
+        QSignalSpy postReplies(&poster, &ChatMessageToServer::sigReplyMessage);
+        archive.getMsgServer("S2", m_fake->url("/oa/msg?page=1"));
+        poster.sendMsgServer("S2", m_fake->url("/oa/msg?send=1"));
+        QTRY_COMPARE(archiveReplies.count(), 1);
+        QTRY_COMPARE(postReplies.count(), 1);
+        QCOMPARE(archiveReplies.at(0).at(0).toString(), expected);
+        QCOMPARE(postReplies.at(0).at(0).toString(), expected);
+        for (const FakeOaRequest& request : m_fake->requests()) {
+            QCOMPARE(request.header("Cookie"), QByteArray("JSESSIONID1=S2"));
+            QCOMPARE(request.method, QByteArray(request.query == "page=1" ? "GET" : "POST"));
+        }
+    }
+
+    void conversationListReplies_data() { replyTexts_data(); }
+    void conversationListReplies() {
+        QFETCH(FakeOaReply, reply);
+        QFETCH(QString, expected);
+        m_fake->setRoute("/oa/conversations", reply);
+        ConversationList list;
+        QSignalSpy replies(&list, &ConversationList::sigReplyMessage);
+        list.getConversationList("S3", m_fake->url("/oa/conversations?uid=57"));
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(replies.at(0).at(0).toString(), expected);
+        const FakeOaRequest request = m_fake->requests().value(0);
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.target, QByteArray("/oa/conversations?uid=57"));
+        QCOMPARE(request.header("Cookie"), QByteArray("JSESSIONID1=S3"));
+        QTRY_VERIFY(list.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A reply that finishes without being open is asked again, with growing pauses and a few times at
+    // most; the front end hears nothing of it. The next call starts afresh.
+    void conversationListRepeatsCancelledRequests() {
+        const int firstDelayMs = 25;
+        for (int i = 0; i <= ConversationList::kMaxRepetitions; ++i) {
+            m_fake->queueReply("/oa/conversations", heldBack());
+        }
+        m_fake->setRoute("/oa/conversations", FakeOaReply::json("{\"list\":[1]}"));
+        ConversationList list;
+        list.setFirstRepetitionDelay(firstDelayMs);
+        QSignalSpy replies(&list, &ConversationList::sigReplyMessage);
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        connect(m_fake.get(), &FakeOaServer::requestReceived, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+        list.getConversationList("S4", m_fake->url("/oa/conversations?uid=57"));
+        for (int i = 1; i <= ConversationList::kMaxRepetitions + 1; ++i) {
+            QVERIFY2(m_fake->waitForRequests(i), qPrintable(QString::number(i)));
+            cancelRunningReplies(&list);
+        }
+        const int lastPause = firstDelayMs << (ConversationList::kMaxRepetitions - 1);
+        QTest::qWait(2 * lastPause);
+        QCOMPARE(m_fake->requestCount(), ConversationList::kMaxRepetitions + 1);
+        QCOMPARE(replies.count(), 0);
+        for (int i = 1; i < arrivals.size(); ++i) {
+            const qint64 pause = qint64(firstDelayMs) << (i - 1);
+            QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= pause * 9 / 10,
+                     qPrintable(QStringLiteral("repetition %1 after %2 ms")
+                                    .arg(i)
+                                    .arg(arrivals.at(i) - arrivals.at(i - 1))));
+        }
+        for (const FakeOaRequest& request : m_fake->requests()) {
+            QCOMPARE(request.target, QByteArray("/oa/conversations?uid=57"));
+            QCOMPARE(request.header("Cookie"), QByteArray("JSESSIONID1=S4"));
+        }
+
+        list.getConversationList("S5", m_fake->url("/oa/conversations?uid=58"));
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("{\"list\":[1]}"));
+        QCOMPARE(m_fake->lastRequest().header("Cookie"), QByteArray("JSESSIONID1=S5"));
+    }
+
+    void newCallReplacesPendingRepetition() {
+        m_fake->queueReply("/oa/conversations", heldBack());
+        m_fake->setRoute("/oa/conversations", FakeOaReply::json("[]"));
+        ConversationList list;
+        list.setFirstRepetitionDelay(300);
+        QSignalSpy replies(&list, &ConversationList::sigReplyMessage);
+        list.getConversationList("S6", m_fake->url("/oa/conversations?old"));
+        QVERIFY(m_fake->waitForRequests(1));
+        cancelRunningReplies(&list);
+        list.getConversationList("S7", m_fake->url("/oa/conversations?new"));
+        QTRY_COMPARE(replies.count(), 1);
+        QTest::qWait(500);
+        QCOMPARE(m_fake->requestCount(), 2);
+        QCOMPARE(m_fake->lastRequest().query, QByteArray("new"));
+    }
+
+private:
+    std::unique_ptr<FakeOaServer> m_fake;
+};
+
+BRIMLO_TEST_MAIN(TestMessageArchive)
+#include "tst_messagearchive.moc"
