@@ -14,6 +14,8 @@
 #include "app/trayicon.h"
 #include "app/trayiconupdate.h"
 #include "app/version.h"
+#include "im/loginserver.h"
+#include "im/register.h"
 #include "local/fileio.h"
 #include "media/chatvoicemessage.h"
 #include "transfer/chattransferfile.h"
@@ -41,6 +43,8 @@ void registerCreatableTypes() {
 
 void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("translator"), Translator::instance());
+    context->setContextProperty(QStringLiteral("register"), Register::getInstance());
+    context->setContextProperty(QStringLiteral("loginServer"), LoginServer::getInstance());
     context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
     context->setContextProperty(QStringLiteral("downLoadManager"), DownLoadManager::getInstance());
     context->setContextProperty(QStringLiteral("chatGetUserInfo"), ChatGetUserInfo::getInstance());

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace gloox {
+class Client;
+}
+
+namespace clienttls {
+
+// Gives the client the library's default TLS implementation with the configured IM CA file as its only
+// trusted certificate (none when the setting is empty). Must be called before every connect, because a
+// disconnect throws the credentials away.
+void install(gloox::Client* client);
+
+}  // namespace clienttls

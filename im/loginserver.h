@@ -1,0 +1,106 @@
+#pragma once
+
+#include <gloox/client.h>
+#include <gloox/connectionlistener.h>
+#include <gloox/jid.h>
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+class QProcess;
+class QThread;
+class ReceiveLoop;
+
+namespace gloox {
+class MessageSessionHandler;
+}
+
+Q_DECLARE_METATYPE(gloox::Client*)
+
+// The one XMPP connection of the program: login, receive loop, stream events, heartbeat and
+// relogin, logout. Every client it ever built stays alive (disconnected) until the program ends,
+// so a thread that still holds an old client never holds a dangling one.
+class LoginServer : public QObject, public gloox::ConnectionListener {
+    Q_OBJECT
+public:
+    static LoginServer* getInstance();
+
+    Q_INVOKABLE void loginSeverfunction(QString strUserName, QString strPasswd, QString strServerName,
+                                        QString strServerIp, QString strPort, QString strOid);
+    Q_INVOKABLE void reloginSever();
+    Q_INVOKABLE void logoutServer();
+    Q_INVOKABLE void startExe(QString strExe, QString strFilePath);
+
+    // The current client, or null before the first login.
+    gloox::Client* getPLoginClient();
+    gloox::JID getJid() const;
+    void setPSessionHandler(gloox::MessageSessionHandler* handler);
+
+    // Set when an OA web window closes; read and cleared by the front end. Main thread only.
+    bool windowClosed() const { return m_bWindowClosed; }
+    void setWindowClosed(bool bClosed) { m_bWindowClosed = bClosed; }
+
+    // The heartbeat loop, on a pool thread: 0 when it ended, -1 when there was no client.
+    int heartBeatThread();
+
+    // gloox::ConnectionListener, called on the receive thread (onDisconnect also on others).
+    void onConnect() override;
+    void onDisconnect(gloox::ConnectionError e) override;
+    bool onTLSConnect(const gloox::CertInfo& info) override;
+    void onStreamEvent(gloox::StreamEvent event) override;
+
+    static constexpr int heartBeatPauseMs = 10000;
+    static constexpr int lostHeartBeatLimit = 4;
+
+signals:
+    void sigGetConReason(QString strReason);
+    void sigGetLoginTime(QString strTime, int iUserId);
+    void sigGetHeartBeatCount(int iHeartBeatCount, int iloseHeartBeat);
+    void sigAddReconnectionNum();
+    // For the back end: a client has finished logging in (emitted on its receive thread).
+    void clientConnected(gloox::Client* client);
+
+private:
+    explicit LoginServer(QObject* parent = nullptr);
+
+    // Builds, connects and publishes a new client for the stored identity; caller holds m_operationLock.
+    void buildClient(bool logCreation);
+    void rebuildIdentity(const QString& loginNumber);
+    void startThread(ReceiveLoop* loop);
+    void disconnectCurrent();
+
+    static LoginServer* m_instance;
+
+    bool m_bWindowClosed = false;
+    gloox::MessageSessionHandler* m_pSessionHandler = nullptr;
+    std::atomic<bool> m_bLoggedIn{false};
+    std::atomic<ReceiveLoop*> m_currentLoop{nullptr};
+    QList<ReceiveLoop*> m_replacedLoops;  // kept for the program's life; guarded by m_operationLock
+
+    // Login, relogin and logout run one at a time, whichever thread calls them.
+    QMutex m_operationLock;
+
+    // Guards the account data, the identity and the heartbeat marker, which several threads read.
+    mutable QMutex m_stateLock;
+    gloox::JID m_jid;
+    QString m_strAccount;
+    QString m_strPasswd;
+    QString m_strServerName;
+    QString m_strServerIp;
+    QString m_strPort;
+    QString m_strLoginTime;
+    QString m_strResource;
+    QString m_strHeartBeatMarker;
+    int m_iUserId = 0;
+
+    // Written by the heartbeat thread only.
+    int m_iHeartBeatCount = 0;
+    int m_iLoseHeartBeat = 0;
+
+    std::atomic<QThread*> m_pHeartBeatThread{nullptr};
+    std::atomic<QThread*> m_pReceiveThread{nullptr};
+    QProcess* m_pProcess;
+};

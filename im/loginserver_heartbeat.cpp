@@ -1,0 +1,115 @@
+#include <gloox/client.h>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTest>
+#include <QThread>
+#include <memory>
+
+#include "im/hearteventhandler.h"
+#include "im/loginnumber.h"
+#include "im/loginserver.h"
+#include "im/receiveloop.h"
+#include "local/deploymentsettings.h"
+
+int LoginServer::heartBeatThread() {
+    m_pHeartBeatThread = QThread::currentThread();
+    if (!getPLoginClient()) {
+        QMutexLocker locker(&m_stateLock);
+        m_strHeartBeatMarker.clear();
+        return -1;
+    }
+    auto handler = std::make_unique<HeartEventHandler>();
+    for (;;) {
+        {
+            // The marker is cleared when the loop ends, so the next login starts a loop again.
+            QMutexLocker locker(&m_stateLock);
+            if (!m_bLoggedIn) {
+                m_strHeartBeatMarker.clear();
+                break;
+            }
+            m_strHeartBeatMarker = QStringLiteral("start");
+        }
+        const int outstanding = handler->heartBeatCount();
+        if (outstanding < lostHeartBeatLimit) {
+            if (ReceiveLoop* loop = m_currentLoop.load()) {
+                const gloox::JID domain(deploymentsettings::xmppDomain().toStdString());
+                HeartEventHandler* receiver = handler.get();
+                loop->post([domain, receiver](gloox::Client& client) { client.xmppPing(domain, receiver); });
+            }
+            handler->increaceHeartBeatCount();
+            ++m_iHeartBeatCount;
+            emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
+        } else {
+            ++m_iHeartBeatCount;
+            m_iLoseHeartBeat += outstanding;
+            reloginSever();
+            qDebug().noquote() << "发送心跳包总数" << m_iHeartBeatCount << "发送心跳包丢失数"
+                               << m_iLoseHeartBeat << "发送心跳包丢iBeatCount数" << outstanding;
+            emit sigAddReconnectionNum();
+            emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
+            handler->resetHeartBeatCount();
+        }
+        QTest::qSleep(heartBeatPauseMs);
+    }
+    return 0;
+}
+
+void LoginServer::disconnectCurrent() {
+    if (ReceiveLoop* loop = m_currentLoop.load()) {
+        loop->requestDisconnect();
+    }
+}
+
+void LoginServer::reloginSever() {
+    QMutexLocker operation(&m_operationLock);
+    m_bLoggedIn = false;
+    disconnectCurrent();
+    const QString number = loginnumber::get();
+    rebuildIdentity(number);
+    qDebug().noquote() << "发送心跳包总数";
+    QString fullJid;
+    QString port;
+    {
+        QMutexLocker locker(&m_stateLock);
+        fullJid = QString::fromStdString(m_jid.full());
+        port = m_strPort;
+    }
+    qDebug().noquote() << "发送心跳包总数1" << fullJid << port;
+    buildClient(true);
+}
+
+void LoginServer::logoutServer() {
+    QMutexLocker operation(&m_operationLock);
+    m_bLoggedIn = false;
+    disconnectCurrent();
+}
+
+void LoginServer::onDisconnect(gloox::ConnectionError e) {
+    static const char* const texts[] = {
+        "LoginServer::onlResourceBindError 不是真正的错误\n一切都很好\n",
+        "LoginServer::onResourceBindError 发生流错误\n流已经关闭了\n",
+        "LoginServer::onResourceBindError 输入流的版本不支持\n",
+        "LoginServer::onResourceBindError 流已关闭(由服务器关闭)\n",
+        "LoginServer::onResourceBindError HTTP和SOCKS5代理需要认证\n",
+        "LoginServer::onResourceBindError SOCKS5代理服务器身份验证失败\n",
+        "LoginServer::onResourceBindError HTTP和SOCKS5代理需要一个不受支持的认证机制\n",
+        "LoginServer::onResourceBindError 发生I/O错误\n",
+        "LoginServer::onResourceBindError 发生xml解析错误\n",
+        "LoginServer::onResourceBindError 服务器拒绝了连接(套接字级别)\n",
+        "LoginServer::onResourceBindError 解决服务器的主机名失败了\n",
+        "LoginServer::onResourceBindError 内存不足\n",
+        "LoginServer::onResourceBindError 认证机制的服务器提供了不支持或服务器没有提供认证机制在所有\n",
+        "LoginServer::onResourceBindError 无法验证服务器的证书或TLS握手没有成功完成\n",
+        "LoginServer::onResourceBindError 服务器没有提供TLS，而它被设置为必需的，或者TLS没有编译\n",
+        "LoginServer::onResourceBindError 谈判/初始化压缩失败\n",
+        "LoginServer::onResourceBindError 身份验证失败\n用户名/密码错误或帐户不存在\n",
+        "LoginServer::onResourceBindError 用户(或更高级别的协议)请求断开连接\n",
+        "LoginServer::onResourceBindError 有没有有效的连接\n",
+    };
+    qDebug().noquote() << QStringLiteral("登录结果响应结果-登录失败\n");
+    emit sigGetConReason(QStringLiteral("即时通讯服务连接失败"));
+    const int code = static_cast<int>(e);
+    if (code >= 0 && code < static_cast<int>(sizeof texts / sizeof *texts)) {
+        qDebug().noquote() << QString::fromUtf8(texts[code]);
+    }
+}

@@ -1,0 +1,69 @@
+#include "im/receiveloop.h"
+
+#include <gloox/client.h>
+#include <QMutexLocker>
+
+#include "im/clienttls.h"
+
+namespace {
+thread_local ReceiveLoop* runningLoop = nullptr;
+}
+
+ReceiveLoop* ReceiveLoop::current() {
+    return runningLoop;
+}
+
+void ReceiveLoop::post(std::function<void(gloox::Client&)> action) {
+    QMutexLocker locker(&m_lock);
+    if (!m_ended) {
+        m_pending.push_back(std::move(action));
+    }
+}
+
+void ReceiveLoop::requestDisconnect() {
+    QMutexLocker locker(&m_lock);
+    m_disconnectRequested = true;
+}
+
+bool ReceiveLoop::takeWork(std::vector<std::function<void(gloox::Client&)>>& actions) {
+    QMutexLocker locker(&m_lock);
+    actions.swap(m_pending);
+    return m_disconnectRequested;
+}
+
+void ReceiveLoop::run() {
+    runningLoop = this;
+    bool connected = true;
+    // A first attempt that failed left the client disconnected: this attempt is a new one,
+    // unless the client was given up in the meantime.
+    if (m_client->state() == gloox::StateDisconnected) {
+        QMutexLocker locker(&m_lock);
+        connected = !m_disconnectRequested;
+    }
+    if (connected && m_client->state() == gloox::StateDisconnected) {
+        clienttls::install(m_client);
+    }
+    if (connected && m_client->connect(false)) {
+        std::vector<std::function<void(gloox::Client&)>> actions;
+        for (;;) {
+            const bool disconnect = takeWork(actions);
+            for (auto& action : actions) {
+                action(*m_client);
+            }
+            actions.clear();
+            if (disconnect) {
+                m_client->disconnect();
+                break;
+            }
+            if (m_client->recv(sliceMicroseconds) != gloox::ConnNoError) {
+                break;
+            }
+        }
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        m_ended = true;
+        m_pending.clear();
+    }
+    runningLoop = nullptr;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMutex>
+#include <functional>
+#include <vector>
+
+namespace gloox {
+class Client;
+}
+
+// The receive loop of one client. The client is only ever driven from the loop's own thread:
+// the loop waits for data in short slices, and between slices it runs the work other threads
+// posted and performs a requested disconnect. A disconnect from another thread while the library
+// sits in its receive call is not safe.
+class ReceiveLoop {
+public:
+    explicit ReceiveLoop(gloox::Client* client) : m_client(client) {}
+
+    gloox::Client* client() const { return m_client; }
+
+    // Runs action on the loop's thread before its next wait; dropped if the loop has ended.
+    void post(std::function<void(gloox::Client&)> action);
+    // The loop disconnects its client (the library reports "user requested") and ends.
+    void requestDisconnect();
+
+    // The loop itself, on a pool thread: connects unless the connection is already under way,
+    // then receives until the client is disconnected.
+    void run();
+
+    // The loop running on the calling thread, or null.
+    static ReceiveLoop* current();
+
+    static constexpr int sliceMicroseconds = 100000;
+
+private:
+    bool takeWork(std::vector<std::function<void(gloox::Client&)>>& actions);
+
+    gloox::Client* const m_client;
+    QMutex m_lock;
+    std::vector<std::function<void(gloox::Client&)>> m_pending;  // guarded by m_lock
+    bool m_disconnectRequested = false;                          // guarded by m_lock
+    bool m_ended = false;                                        // guarded by m_lock
+};

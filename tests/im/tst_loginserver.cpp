@@ -1,0 +1,303 @@
+#include <gloox/client.h>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "im/loginserver.h"
+#include "imsignals.h"
+#include "local/fileio.h"
+#include "support/logcapture.h"
+#include "support/prosodyfixture.h"
+#include "support/tcpproxy.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+const QString password57 = QStringLiteral("Pw-57-secret");
+const QString passwordAbc = QStringLiteral("Pw-abc-secret");
+
+QString loginNumberSetting() {
+    return FileIo().readIniFile(QStringLiteral("IMLogin"), QStringLiteral("IMLoginNumber"));
+}
+
+QString userRequestedText() {
+    return QStringLiteral("LoginServer::onResourceBindError 用户(或更高级别的协议)请求断开连接\n");
+}
+
+}  // namespace
+
+class TestLoginServer : public QObject {
+    Q_OBJECT
+    LoginServer* server = LoginServer::getInstance();
+    ProsodyFixture prosody;
+    std::unique_ptr<LogCapture> capture;
+    LogCapture& log() { return *capture; }
+    ImSignals* seen = nullptr;
+
+    void login(const QString& user, const QString& password, quint16 port) {
+        server->loginSeverfunction(user, password, QStringLiteral("im.example"), prosody.domain(),
+                                   QString::number(port), QStringLiteral("2"));
+    }
+    bool waitForReason(const QString& reason, int timeoutMs = 10000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!seen->reasons.contains(reason) && !deadline.hasExpired()) {
+            QTest::qWait(20);
+        }
+        return seen->reasons.contains(reason);
+    }
+    void logoutAndWait() {
+        if (!server->getPLoginClient()) {
+            return;
+        }
+        gloox::Client* client = server->getPLoginClient();
+        server->logoutServer();
+        QTRY_VERIFY_WITH_TIMEOUT(client->state() == gloox::StateDisconnected, 5000);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
+        QVERIFY(prosody.createAccount(QStringLiteral("2pq57"), password57));
+        QVERIFY(prosody.createAccount(QStringLiteral("2pqabc"), passwordAbc));
+        seen = new ImSignals(server);
+        capture = std::make_unique<LogCapture>();
+    }
+    void init() {
+        QTest::qWait(200);  // late signals of the previous case
+        seen->clear();
+        log().clear();
+        prosody.applyToEnvironment();
+    }
+    void cleanup() {
+        logoutAndWait();
+        for (const QString& line : log().lines()) {
+            for (const QString& secret : {password57, passwordAbc}) {
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+            }
+        }
+    }
+
+    void noClientBeforeLogin() { QCOMPARE(server->getPLoginClient(), nullptr); }
+
+    void emptyServerIpDoesNothing() {
+        server->loginSeverfunction(QStringLiteral("57"), password57, QStringLiteral("im.example"), QString(),
+                                   QString::number(prosody.port()), QStringLiteral("2"));
+        QTest::qWait(300);
+        QCOMPARE(server->getPLoginClient(), nullptr);
+        QVERIFY(seen->reasons.isEmpty());
+        QVERIFY2(log().lines().isEmpty(), qPrintable(log().lines().join(QLatin1Char('|'))));
+        QVERIFY(loginNumberSetting().isEmpty());
+    }
+
+    void firstLoginMakesLoginNumberAndJid() {
+        QVERIFY(loginNumberSetting().isEmpty());
+        login(QStringLiteral("57"), password57, prosody.port());
+        QVERIFY(waitForReason(connectedText()));
+        const QString number = loginNumberSetting();
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{8}$")).match(number).hasMatch(),
+                 qPrintable(number));
+
+        const gloox::JID jid = server->getJid();
+        QCOMPARE(QString::fromStdString(jid.username()), QStringLiteral("2pq57"));
+        QCOMPARE(QString::fromStdString(jid.server()), QStringLiteral("127.0.0.1"));
+        QCOMPARE(QString::fromStdString(jid.resource()), QStringLiteral("PC") + number);
+        QCOMPARE(server->getPLoginClient()->jid().full(), jid.full());
+
+        QTRY_COMPARE(seen->loginTimes.size(), 1);
+        QCOMPARE(seen->loginTimes.first().second, 57);
+        const QDateTime loginTime =
+            QDateTime::fromString(seen->loginTimes.first().first, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(loginTime.isValid());
+        QVERIFY(qAbs(loginTime.secsTo(QDateTime::currentDateTime())) < 30);
+        QVERIFY(log().contains(QStringLiteral("LoginServer::onStreamEvent: 登录阶段完成.")));
+        QVERIFY(log().contains(QStringLiteral("openfire登录成功 57")));
+    }
+
+    void storedLoginNumberIsReused() {
+        // A number from an earlier run of the program, leading zeros included.
+        FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("IMLoginNumber"),
+                              QStringLiteral("00412345"));
+        login(QStringLiteral("57"), password57, prosody.port());
+        QVERIFY(waitForReason(connectedText()));
+        QCOMPARE(QString::fromStdString(server->getJid().resource()), QStringLiteral("PC00412345"));
+        server->reloginSever();
+        QTRY_COMPARE_WITH_TIMEOUT(seen->reasons.count(connectedText()), 2, 10000);
+        QCOMPARE(QString::fromStdString(server->getJid().resource()), QStringLiteral("PC00412345"));
+        QCOMPARE(loginNumberSetting(), QStringLiteral("00412345"));
+    }
+
+    void nonNumericUserIdIsZero() {
+        login(QStringLiteral("abc"), passwordAbc, prosody.port());
+        QVERIFY(waitForReason(connectedText()));
+        QTRY_COMPARE(seen->loginTimes.size(), 1);
+        QCOMPARE(seen->loginTimes.first().second, 0);
+        QCOMPARE(QString::fromStdString(server->getJid().username()), QStringLiteral("2pqabc"));
+    }
+
+    void logoutReportsUserDisconnect() {
+        login(QStringLiteral("57"), password57, prosody.port());
+        QVERIFY(waitForReason(connectedText()));
+        gloox::Client* client = server->getPLoginClient();
+        server->logoutServer();
+        QVERIFY(waitForReason(failedText()));
+        QTRY_VERIFY(log().contains(userRequestedText()));
+        QCOMPARE(server->getPLoginClient(), client);
+        QTRY_COMPARE(client->state(), gloox::StateDisconnected);
+        QTest::qWait(500);
+        QCOMPARE(seen->reasons, QStringList{connectedText()} << failedText());
+    }
+
+    void failedLogins_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("deadPort");
+        QTest::addColumn<QString>("caFile");  // "server" for the server's own CA
+        QTest::addColumn<QString>("reasonText");
+        const QString server = QStringLiteral("server");
+        QTest::newRow("wrong password")
+            << "57"
+            << "wrong" << false << server
+            << "LoginServer::onResourceBindError 身份验证失败\n用户名/密码错误或帐户不存在\n";
+        QTest::newRow("unknown account")
+            << "58" << password57 << false << server
+            << "LoginServer::onResourceBindError 身份验证失败\n用户名/密码错误或帐户不存在\n";
+        QTest::newRow("connection refused")
+            << "57" << password57 << true << server
+            << "LoginServer::onResourceBindError 服务器拒绝了连接(套接字级别)\n";
+        QTest::newRow("no CA configured")
+            << "57" << password57 << false << QString()
+            << "LoginServer::onResourceBindError 无法验证服务器的证书或TLS握手没有成功完成\n";
+        QTest::newRow("foreign CA")
+            << "57" << password57 << false << "foreign"
+            << "LoginServer::onResourceBindError 无法验证服务器的证书或TLS握手没有成功完成\n";
+    }
+    void failedLogins() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, deadPort);
+        QFETCH(QString, caFile);
+        QFETCH(QString, reasonText);
+        ProsodyFixture foreign;
+        if (caFile.isEmpty()) {
+            qputenv("BRIMLO_IM_CA_FILE", "");
+        } else if (caFile == QLatin1String("foreign")) {
+            QVERIFY2(foreign.start(), qPrintable(foreign.lastError()));
+            foreign.stop();
+            qputenv("BRIMLO_IM_CA_FILE", QFile::encodeName(foreign.caFile()));
+        }
+        login(user, password, deadPort ? ProsodyFixture::freePort() : prosody.port());
+        QVERIFY(waitForReason(failedText()));
+        QTRY_VERIFY(log().contains(reasonText));
+        QTest::qWait(300);
+        QCOMPARE(seen->reasons, QStringList{failedText()});
+        QVERIFY(seen->loginTimes.isEmpty());
+    }
+
+    void secondLoginDisconnectsThePreviousClient() {
+        login(QStringLiteral("57"), password57, prosody.port());
+        QVERIFY(waitForReason(connectedText()));
+        gloox::Client* first = server->getPLoginClient();
+        login(QStringLiteral("57"), password57, prosody.port());
+        QTRY_COMPARE_WITH_TIMEOUT(seen->reasons.count(connectedText()), 2, 10000);
+        QVERIFY(seen->reasons.contains(failedText()));
+        QVERIFY(log().contains(userRequestedText()));
+        QVERIFY(server->getPLoginClient() != first);
+        QCOMPARE(first->state(), gloox::StateDisconnected);
+        QCOMPARE(server->getPLoginClient()->state(), gloox::StateConnected);
+    }
+
+    void manyReloginsAndLogoutsInARow_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("answering server") << false;
+        QTest::newRow("silent server") << true;
+    }
+    void manyReloginsAndLogoutsInARow() {
+        QFETCH(bool, silent);
+        TcpProxy proxy;
+        QVERIFY(proxy.start(prosody.port()));
+        login(QStringLiteral("57"), password57, proxy.port());
+        QVERIFY(waitForReason(connectedText()));
+        proxy.setForwarding(!silent);
+        for (int i = 0; i < 15; ++i) {
+            server->reloginSever();
+            if (i % 3 == 2) {
+                server->logoutServer();
+            }
+            QTest::qWait(i % 2 ? 0 : 30);
+        }
+        proxy.setForwarding(true);
+        server->reloginSever();
+        QTRY_VERIFY_WITH_TIMEOUT(server->getPLoginClient()->state() == gloox::StateConnected, 10000);
+    }
+
+    void streamEventTexts_data() {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connecting") << 0 << "LoginServer::onStreamEvent: 客户端即将启动连接.";
+        QTest::newRow("encryption") << 1 << "LoginServer::onStreamEvent: 客户端即将谈判加密.";
+        QTest::newRow("resume failed")
+            << 10 << "LoginServer::onStreamEvent: 尝试通过Stream Management恢复中止的会话失败,这并不重要.";
+        QTest::newRow("session creation") << 11 << QString();
+        QTest::newRow("roster") << 12 << "LoginServer::onStreamEvent: 客户即将登录登记簿.";
+        QTest::newRow("finished") << 13 << "LoginServer::onStreamEvent: 登录阶段完成.";
+        QTest::newRow("unknown") << 99 << QString();
+    }
+    void streamEventTexts() {
+        QFETCH(int, event);
+        QFETCH(QString, text);
+        server->onStreamEvent(static_cast<gloox::StreamEvent>(event));
+        QStringList expected{QStringLiteral("LoginServer onTLSConnect: %1").arg(event)};
+        if (!text.isEmpty()) {
+            expected << text;
+        }
+        QCOMPARE(log().lines(), expected);
+        QTest::qWait(50);
+        QVERIFY(seen->reasons.isEmpty());
+    }
+
+    void disconnectTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no error") << 0 << "LoginServer::onlResourceBindError 不是真正的错误\n一切都很好\n";
+        QTest::newRow("stream closed") << 3 << "LoginServer::onResourceBindError 流已关闭(由服务器关闭)\n";
+        QTest::newRow("tls not available")
+            << 14
+            << "LoginServer::onResourceBindError 服务器没有提供TLS，而它被设置为必需的，或者TLS没有编译\n";
+        QTest::newRow("not connected") << 18 << "LoginServer::onResourceBindError 有没有有效的连接\n";
+        QTest::newRow("other code") << 19 << QString();
+    }
+    void disconnectTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        server->onDisconnect(static_cast<gloox::ConnectionError>(code));
+        QStringList expected{QStringLiteral("登录结果响应结果-登录失败\n")};
+        if (!text.isEmpty()) {
+            expected << text;
+        }
+        QCOMPARE(log().lines(), expected);
+        QTRY_COMPARE(seen->reasons, QStringList{failedText()});
+    }
+
+    void startExeRunsOneProgramAtATime() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first"));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        server->startExe(QStringLiteral("sleep"), QStringLiteral("1"));
+        server->startExe(QStringLiteral("touch"), first);
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(first));
+        QTest::qWait(1200);
+        server->startExe(QStringLiteral("touch"), second);
+        QTRY_VERIFY(QFile::exists(second));
+    }
+
+    void windowClosedFlag() {
+        QVERIFY(!server->windowClosed());
+        server->setWindowClosed(true);
+        QVERIFY(server->windowClosed());
+        server->setWindowClosed(false);
+    }
+};
+
+BRIMLO_TEST_MAIN(TestLoginServer)
+#include "tst_loginserver.moc"

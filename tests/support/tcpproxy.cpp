@@ -1,0 +1,82 @@
+#include "support/tcpproxy.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class TcpProxyWorker : public QObject {
+public:
+    TcpProxyWorker(TcpProxy* owner, quint16 targetPort) : m_owner(owner), m_targetPort(targetPort) {}
+
+    quint16 listen() {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+            return 0;
+        }
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* inbound = m_server->nextPendingConnection()) {
+                accept(inbound);
+            }
+        });
+        return m_server->serverPort();
+    }
+
+private:
+    void accept(QTcpSocket* inbound) {
+        ++m_owner->m_connections;
+        inbound->setParent(this);
+        auto* outbound = new QTcpSocket(this);
+        QPointer<QTcpSocket> in(inbound), out(outbound);
+        auto relay = [this](QTcpSocket* from, const QPointer<QTcpSocket>& to) {
+            const QByteArray bytes = from->readAll();
+            if (m_owner->m_forwarding && to && to->state() == QAbstractSocket::ConnectedState) {
+                to->write(bytes);
+            }
+        };
+        connect(inbound, &QTcpSocket::readyRead, this, [=] { relay(inbound, out); });
+        connect(outbound, &QTcpSocket::readyRead, this, [=] { relay(outbound, in); });
+        // Bytes that arrive before the target accepted wait in the inbound socket's buffer.
+        connect(outbound, &QTcpSocket::connected, this, [=] { relay(inbound, out); });
+        auto closeBoth = [=] {
+            if (in) {
+                in->disconnectFromHost();
+                in->deleteLater();
+            }
+            if (out) {
+                out->disconnectFromHost();
+                out->deleteLater();
+            }
+        };
+        connect(inbound, &QTcpSocket::disconnected, this, closeBoth);
+        connect(outbound, &QTcpSocket::disconnected, this, closeBoth);
+        connect(outbound, &QTcpSocket::errorOccurred, this, closeBoth);
+        outbound->connectToHost(QHostAddress::LocalHost, m_targetPort);
+    }
+
+    TcpProxy* m_owner;
+    quint16 m_targetPort;
+    QTcpServer* m_server = nullptr;
+};
+
+TcpProxy::TcpProxy() = default;
+
+TcpProxy::~TcpProxy() {
+    if (m_worker) {
+        QMetaObject::invokeMethod(
+            m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    }
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool TcpProxy::start(quint16 targetPort) {
+    if (m_worker) {
+        return false;
+    }
+    m_thread.start();
+    m_worker = new TcpProxyWorker(this, targetPort);
+    m_worker->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    return m_port != 0;
+}
