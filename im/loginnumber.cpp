@@ -1,17 +1,18 @@
 #include "im/loginnumber.h"
 
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTime>
 
-#include "local/fileio.h"
+#include "local/datapaths.h"
 
 namespace loginnumber {
 
 QString get() {
-    const QString group = QStringLiteral("IMLogin");
-    const QString key = QStringLiteral("IMLoginNumber");
-    FileIo settings;
-    const QString stored = settings.readIniFile(group, key);
+    // The user settings file, read directly: this also runs on the heartbeat thread.
+    QSettings settings(datapaths::userSettingsFile(), QSettings::IniFormat);
+    const QString key = QStringLiteral("IMLogin/IMLoginNumber");
+    const QString stored = settings.value(key).toString();
     if (!stored.isEmpty()) {
         return stored;
     }
@@ -20,7 +21,7 @@ QString get() {
     for (int i = 0; i < 8; ++i) {
         number += QChar('0' + static_cast<int>(random.generate() % 10));
     }
-    settings.writeIniFile(group, key, number);
+    settings.setValue(key, number);
     return number;
 }
 

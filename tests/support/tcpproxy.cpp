@@ -28,14 +28,17 @@ private:
         auto* outbound = new QTcpSocket(this);
         QPointer<QTcpSocket> in(inbound), out(outbound);
         auto relay = [this](QTcpSocket* from, const QPointer<QTcpSocket>& to) {
-            const QByteArray bytes = from->readAll();
-            if (m_owner->m_forwarding && to && to->state() == QAbstractSocket::ConnectedState) {
-                to->write(bytes);
+            if (!m_owner->m_forwarding) {
+                from->readAll();  // swallowed
+                return;
+            }
+            // Bytes that arrive before the target accepted wait in the socket's buffer.
+            if (to && to->state() == QAbstractSocket::ConnectedState) {
+                to->write(from->readAll());
             }
         };
         connect(inbound, &QTcpSocket::readyRead, this, [=] { relay(inbound, out); });
         connect(outbound, &QTcpSocket::readyRead, this, [=] { relay(outbound, in); });
-        // Bytes that arrive before the target accepted wait in the inbound socket's buffer.
         connect(outbound, &QTcpSocket::connected, this, [=] { relay(inbound, out); });
         auto closeBoth = [=] {
             if (in) {
