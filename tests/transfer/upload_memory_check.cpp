@@ -1,5 +1,6 @@
-// Uploads a sparse file of the given size in MiB (default 1024) to a loopback server in this process
-// and prints what arrived; run under /usr/bin/time -v to see the peak resident memory.
+// Uploads a sparse file of the given size in MiB (default 1024) to a loopback server in this process,
+// or to the upload URL given as second argument, and prints what arrived; run under /usr/bin/time -v
+// to see the peak resident memory.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,15 +33,19 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
+    const bool local = argc <= 2;
+    const QString target = local ? server.url(QStringLiteral("/upload")) : QString::fromLocal8Bit(argv[2]);
     ChatTransferFile* upload = ChatTransferFile::getInstance();
     QObject::connect(upload, &ChatTransferFile::sigReplyMessage, &app, [&] {
-        const FakeOaRequest request = server.lastRequest();
-        std::printf("file %lld bytes, body %lld bytes (Content-Length %s) in %lld ms\n",
-                    mebibytes * 1024 * 1024, request.bodySize, request.header("Content-Length").constData(),
-                    timer.elapsed());
+        std::printf("file %lld bytes uploaded in %lld ms", mebibytes * 1024 * 1024, timer.elapsed());
+        if (local) {
+            const FakeOaRequest request = server.lastRequest();
+            std::printf(", body %lld bytes (Content-Length %s)", request.bodySize,
+                        request.header("Content-Length").constData());
+        }
+        std::printf("\n");
         app.quit();
     });
-    upload->start(server.url(QStringLiteral("/upload")), path, QStringLiteral("session"),
-                  QStringLiteral("u"));
+    upload->start(target, path, QStringLiteral("session"), QStringLiteral("u"));
     return app.exec();
 }
