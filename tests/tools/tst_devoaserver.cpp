@@ -1,0 +1,475 @@
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "support/testenvironment.h"
+#include "tools/devoa/accounts.h"
+#include "tools/devoa/httpserver.h"
+#include "tools/devoa/multipart.h"
+#include "tools/devoa/oaservice.h"
+
+namespace {
+
+const QByteArray kBoundary = "--------------------------------------adf70as00sd0fsf";
+
+// The upload body exactly as the client builds it, the full local path in the file name.
+QByteArray clientUploadBody(const QString& localPath, const QByteArray& content) {
+    const QByteArray delimiter = "--" + kBoundary + "\r\n";
+    QByteArray body;
+    body += delimiter + "Content-Disposition: form-data; name=\"DEST_UID\"\r\n\r\n1\r\n";
+    body += delimiter + "Content-Disposition: form-data; name=\"DURATION\"\r\n\r\n0\r\n";
+    body += delimiter + "Content-Disposition: form-data; name=\"UPLOAD_MODE\"\r\n\r\n0\r\n";
+    body += delimiter + "Content-Disposition: form-data; name=\"file\"; filename=\"" + localPath.toUtf8() +
+            "\"\r\n";
+    body += "Content-Type: multipart/form-data\r\n\r\n" + content + "\r\n";
+    body += delimiter + "Content-Disposition: form-data; name=\"upload\"\r\n\r\n1\r\n";
+    body += "--" + kBoundary + "--\r\n";
+    return body;
+}
+
+QByteArray wav(int seconds) {
+    const quint32 byteRate = 8000;
+    const QByteArray samples(int(byteRate) * seconds, '\0');
+    QByteArray data = "RIFF";
+    auto le32 = [&data](quint32 v) { data.append(reinterpret_cast<const char*>(&v), 4); };
+    auto le16 = [&data](quint16 v) { data.append(reinterpret_cast<const char*>(&v), 2); };
+    le32(36 + samples.size());
+    data += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(8000);
+    le32(byteRate);
+    le16(1);
+    le16(8);
+    data += "data";
+    le32(samples.size());
+    return data + samples;
+}
+
+}  // namespace
+
+class TestDevOaServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loginAnswersWithSessionAndImDetails();
+    void loginRefusesWrongCredentials_data();
+    void loginRefusesWrongCredentials();
+    void servicesNeedTheSessionCookie();
+    void logoutEndsTheSession();
+    void uploadOfTheClientBodyIsStoredAndDownloadable_data();
+    void uploadOfTheClientBodyIsStoredAndDownloadable();
+    void downloadRefusesUnknownAndMalformedIds_data();
+    void downloadRefusesUnknownAndMalformedIds();
+    void archiveKeepsHexTextAndCountsUnread();
+    void groupMessagesReachMembersOnly();
+    void signatureIsStoredAndLimited();
+    void versionNeedsNoSession();
+    void groupPageEscapesNamesAndCallsTheClient();
+    void sanitizedFileNames_data();
+    void sanitizedFileNames();
+    void malformedRequestsAreRefused();
+
+private:
+    QByteArray get(const QString& pathAndQuery, const QByteArray& session = QByteArray(),
+                   int* status = nullptr);
+    QByteArray post(const QString& pathAndQuery, const QByteArray& body, const QByteArray& contentType,
+                    const QByteArray& session);
+    QJsonObject getJson(const QString& pathAndQuery, const QByteArray& session = QByteArray());
+    QByteArray loginAs(const QString& login);
+    QByteArray finish(QNetworkReply* reply, int* status);
+
+    devoa::AccountBook m_accounts;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<devoa::OaService> m_service;
+    std::unique_ptr<devoa::HttpServer> m_server;
+    QNetworkAccessManager m_network;
+    QString m_base;
+};
+
+void TestDevOaServer::initTestCase() {
+    const struct {
+        const char* login;
+        const char* uid;
+        const char* name;
+    } people[] = {{"alice", "1", "Alice"}, {"bob", "2", "<b>Bob</b> & \"co\""}, {"carol", "3", "Carol"}};
+    for (const auto& person : people) {
+        devoa::Account account;
+        account.login = QString::fromUtf8(person.login);
+        account.uid = QString::fromUtf8(person.uid);
+        account.name = QString::fromUtf8(person.name);
+        account.passwordHash = devoa::hashPassword(account.login + QStringLiteral("-pw"));
+        m_accounts.accounts.append(account);
+    }
+}
+
+void TestDevOaServer::init() {
+    m_data = std::make_unique<QTemporaryDir>();
+    devoa::ServiceConfig config;
+    config.dataFolder = m_data->path();
+    config.imPort = 5299;
+    config.imPassword = QStringLiteral("im-pass");
+    config.xmppDomain = QStringLiteral("127.0.0.1");
+    config.conferenceHost = QStringLiteral("conference.127.0.0.1");
+    config.accounts = m_accounts;
+    m_service = std::make_unique<devoa::OaService>(config);
+    m_server = std::make_unique<devoa::HttpServer>(
+        [this](const devoa::HttpRequest& request) { return m_service->handle(request); });
+    QVERIFY(m_server->listen());
+    m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+    m_service->setBaseUrl(m_base);
+}
+
+void TestDevOaServer::cleanup() {
+    m_server.reset();
+    m_service.reset();
+    m_data.reset();
+}
+
+QByteArray TestDevOaServer::finish(QNetworkReply* reply, int* status) {
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        finished.wait(10000);
+    }
+    if (status) {
+        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+QByteArray TestDevOaServer::get(const QString& pathAndQuery, const QByteArray& session, int* status) {
+    QNetworkRequest request(QUrl(m_base + pathAndQuery));
+    if (!session.isNull()) {
+        request.setHeader(QNetworkRequest::CookieHeader,
+                          QVariant::fromValue(QList<QNetworkCookie>{QNetworkCookie("JSESSIONID1", session)}));
+    }
+    return finish(m_network.get(request), status);
+}
+
+QByteArray TestDevOaServer::post(const QString& pathAndQuery, const QByteArray& body,
+                                 const QByteArray& contentType, const QByteArray& session) {
+    QNetworkRequest request(QUrl(m_base + pathAndQuery));
+    request.setHeader(QNetworkRequest::CookieHeader,
+                      QVariant::fromValue(QList<QNetworkCookie>{QNetworkCookie("JSESSIONID1", session)}));
+    request.setRawHeader("Content-Type", contentType);
+    return finish(m_network.post(request, body), nullptr);
+}
+
+QJsonObject TestDevOaServer::getJson(const QString& pathAndQuery, const QByteArray& session) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(get(pathAndQuery, session), &error);
+    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+QByteArray TestDevOaServer::loginAs(const QString& login) {
+    const QJsonObject reply = getJson(QStringLiteral("/login?user=%1&password=%1-pw").arg(login));
+    return reply.value(QStringLiteral("JSESSIONID1")).toString().toLatin1();
+}
+
+void TestDevOaServer::loginAnswersWithSessionAndImDetails() {
+    const QJsonObject reply = getJson(QStringLiteral("/login?user=bob&password=bob-pw"));
+    QCOMPARE(reply.value(QStringLiteral("flag")).toBool(), true);
+    QCOMPARE(reply.value(QStringLiteral("JSESSIONID1")).toString().size(), 32);
+    const QJsonObject user = reply.value(QStringLiteral("user")).toObject();
+    QCOMPARE(user.value(QStringLiteral("uid")).toString(), QStringLiteral("2"));
+    QCOMPARE(user.value(QStringLiteral("oid")).toString(), QStringLiteral("2"));
+    QCOMPARE(user.value(QStringLiteral("account")).toString(), QStringLiteral("2pq2"));
+    QVERIFY(!user.contains(QStringLiteral("password")));
+    const QJsonObject im = reply.value(QStringLiteral("im")).toObject();
+    QCOMPARE(im.value(QStringLiteral("port")).toInt(), 5299);
+    QCOMPARE(im.value(QStringLiteral("password")).toString(), QStringLiteral("im-pass"));
+    QVERIFY(loginAs(QStringLiteral("bob")) !=
+            reply.value(QStringLiteral("JSESSIONID1")).toString().toLatin1());
+}
+
+void TestDevOaServer::loginRefusesWrongCredentials_data() {
+    QTest::addColumn<QString>("query");
+    QTest::newRow("wrong password") << "user=alice&password=bob-pw";
+    QTest::newRow("unknown user") << "user=mallory&password=mallory-pw";
+    QTest::newRow("no password") << "user=alice";
+    QTest::newRow("nothing") << "";
+    QTest::newRow("case differs") << "user=Alice&password=alice-pw";
+}
+
+void TestDevOaServer::loginRefusesWrongCredentials() {
+    QFETCH(QString, query);
+    const QJsonObject reply = getJson(QStringLiteral("/login?") + query);
+    QCOMPARE(reply.value(QStringLiteral("flag")).toBool(true), false);
+    QCOMPARE(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("用户名或密码错误"));
+    QVERIFY(!reply.contains(QStringLiteral("JSESSIONID1")));
+}
+
+void TestDevOaServer::servicesNeedTheSessionCookie() {
+    for (const QString& path : {QStringLiteral("/users"), QStringLiteral("/conversations"),
+                                QStringLiteral("/userinfo?uid=1"), QStringLiteral("/messages?with=2")}) {
+        int status = 0;
+        get(path, QByteArray(), &status);
+        QCOMPARE(status, 401);
+        get(path, "0123456789abcdef0123456789abcdef", &status);
+        QCOMPARE(status, 401);
+    }
+    const QJsonObject users = getJson(QStringLiteral("/users"), loginAs(QStringLiteral("alice")));
+    QCOMPARE(users.value(QStringLiteral("users")).toArray().size(), 3);
+}
+
+void TestDevOaServer::logoutEndsTheSession() {
+    const QByteArray session = loginAs(QStringLiteral("alice"));
+    QCOMPARE(get(QStringLiteral("/logout"), session), QByteArray("{\"flag\":true}"));
+    int status = 0;
+    get(QStringLiteral("/users"), session, &status);
+    QCOMPARE(status, 401);
+}
+
+void TestDevOaServer::uploadOfTheClientBodyIsStoredAndDownloadable_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("localPath");
+    QTest::addColumn<QStringList>("expectedKeys");
+    QTest::addColumn<QStringList>("absentKeys");
+
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    QTest::newRow("file") << "file" << QByteArray("abc") << "/tmp/a.txt" << QStringList()
+                          << QStringList{"file_height", "voice_time"};
+    QTest::newRow("picture") << "img" << png << "/home/u/图片 1.png"
+                             << QStringList{"file_height", "file_width"} << QStringList{"voice_time"};
+    QTest::newRow("picture without kind")
+        << "" << png << "C:\\Users\\u\\p.png" << QStringList{"file_height"} << QStringList{"voice_time"};
+    QTest::newRow("voice") << "voice" << wav(3) << "/x/2024-01-01.wav" << QStringList{"voice_time"}
+                           << QStringList{"file_height"};
+    QTest::newRow("binary with delimiter-like bytes")
+        << "file" << QByteArray("\r\n--" + kBoundary.left(20) + "\0\xff", 26 + 20) << "/tmp/b.bin"
+        << QStringList() << QStringList{"file_height"};
+}
+
+void TestDevOaServer::uploadOfTheClientBodyIsStoredAndDownloadable() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, localPath);
+    QFETCH(QStringList, expectedKeys);
+    QFETCH(QStringList, absentKeys);
+
+    const QByteArray session = loginAs(QStringLiteral("alice"));
+    const QByteArray replyBody =
+        post(QStringLiteral("/upload") + (kind.isEmpty() ? QString() : QStringLiteral("?kind=") + kind),
+             clientUploadBody(localPath, content), "multipart/form-data; boundary=" + kBoundary, session);
+    QJsonParseError error;
+    const QJsonObject reply = QJsonDocument::fromJson(replyBody, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(reply.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+    QCOMPARE(reply.value(QStringLiteral("file_size")).toInt(), content.size());
+    for (const QString& key : expectedKeys) {
+        QVERIFY2(reply.contains(key), qPrintable(key));
+    }
+    for (const QString& key : absentKeys) {
+        QVERIFY2(!reply.contains(key), qPrintable(key));
+    }
+    if (kind == QLatin1String("voice")) {
+        QCOMPARE(reply.value(QStringLiteral("voice_time")).toInt(), 3);
+    }
+    const QString name = reply.value(QStringLiteral("file_name")).toString();
+    QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
+    const QString url = reply.value(QStringLiteral("file_url")).toString();
+    QVERIFY(url.startsWith(m_base + QStringLiteral("/files/")));
+    int status = 0;
+    QCOMPARE(get(url.mid(m_base.size()), QByteArray(), &status), content);
+    QCOMPARE(status, 200);
+}
+
+void TestDevOaServer::downloadRefusesUnknownAndMalformedIds_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("unknown id") << "/files/0123456789abcdef0123456789abcdef/a.txt";
+    QTest::newRow("dot dot") << "/files/../accounts.json";
+    QTest::newRow("encoded dot dot") << "/files/%2e%2e/%2e%2e/etc/passwd";
+    QTest::newRow("short id") << "/files/abc/a.txt";
+    QTest::newRow("no name") << "/files/0123456789abcdef0123456789abcdef";
+}
+
+void TestDevOaServer::downloadRefusesUnknownAndMalformedIds() {
+    QFETCH(QString, path);
+    int status = 0;
+    get(path, QByteArray(), &status);
+    QVERIFY2(status == 404 || status == 401, QByteArray::number(status));
+}
+
+void TestDevOaServer::archiveKeepsHexTextAndCountsUnread() {
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+    const QByteArray bob = loginAs(QStringLiteral("bob"));
+    const QByteArray fixedBody = "--" + kBoundary + "--\r\n";
+    for (const char* hex : {"e4bda0e5a5bd", "414243"}) {
+        const QByteArray reply = post(
+            QStringLiteral("/messages/post?to=2&kind=user&type=text&data=%1&uuid=u-%1&time=100").arg(hex),
+            fixedBody, "multipart/form-data; boundary=" + kBoundary, alice);
+        QCOMPARE(reply, QByteArray("{\"flag\":true}"));
+    }
+    QCOMPARE(post(QStringLiteral("/messages/post?to=2&kind=user&type=text&data=zz"), fixedBody,
+                  "multipart/form-data", alice),
+             QByteArray("{\"flag\":false,\"msg\":\"消息参数错误\"}"));
+
+    QJsonArray bobsList =
+        getJson(QStringLiteral("/conversations"), bob).value(QStringLiteral("conversations")).toArray();
+    QCOMPARE(bobsList.size(), 1);
+    QJsonObject entry = bobsList.at(0).toObject();
+    QCOMPARE(entry.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+    QCOMPARE(entry.value(QStringLiteral("unread")).toInt(), 2);
+    QCOMPARE(entry.value(QStringLiteral("last_data")).toString(), QStringLiteral("414243"));
+
+    const QJsonArray messages =
+        getJson(QStringLiteral("/messages?with=1"), bob).value(QStringLiteral("messages")).toArray();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0).toObject().value(QStringLiteral("data")).toString(),
+             QStringLiteral("e4bda0e5a5bd"));
+    QCOMPARE(messages.at(0).toObject().value(QStringLiteral("from")).toString(), QStringLiteral("1"));
+
+    bobsList =
+        getJson(QStringLiteral("/conversations"), bob).value(QStringLiteral("conversations")).toArray();
+    QCOMPARE(bobsList.at(0).toObject().value(QStringLiteral("unread")).toInt(), 0);
+    const QJsonArray alicesList =
+        getJson(QStringLiteral("/conversations"), alice).value(QStringLiteral("conversations")).toArray();
+    QCOMPARE(alicesList.at(0).toObject().value(QStringLiteral("unread")).toInt(), 0);
+    QCOMPARE(getJson(QStringLiteral("/messages?with=1"), loginAs(QStringLiteral("carol")))
+                 .value(QStringLiteral("messages"))
+                 .toArray()
+                 .size(),
+             0);
+}
+
+void TestDevOaServer::groupMessagesReachMembersOnly() {
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+    post(QStringLiteral("/messages/post?to=%1&kind=group&type=groupgeneral&data=41&members=1,2,&groupname=%2")
+             .arg(QString::fromLatin1(
+                      QUrl::toPercentEncoding(QStringLiteral("1700000000@conference.127.0.0.1"))),
+                  QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("项目组")))),
+         QByteArray(), "multipart/form-data", alice);
+    const QJsonArray bobs = getJson(QStringLiteral("/conversations"), loginAs(QStringLiteral("bob")))
+                                .value(QStringLiteral("conversations"))
+                                .toArray();
+    QCOMPARE(bobs.size(), 1);
+    QCOMPARE(bobs.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("group"));
+    QCOMPARE(bobs.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("项目组"));
+    QCOMPARE(bobs.at(0).toObject().value(QStringLiteral("unread")).toInt(), 1);
+    QCOMPARE(getJson(QStringLiteral("/conversations"), loginAs(QStringLiteral("carol")))
+                 .value(QStringLiteral("conversations"))
+                 .toArray()
+                 .size(),
+             0);
+}
+
+void TestDevOaServer::signatureIsStoredAndLimited() {
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+    QCOMPARE(getJson(QStringLiteral("/signature?text=%E4%BB%8A%E5%A4%A9%20ok"), alice)
+                 .value(QStringLiteral("flag"))
+                 .toBool(),
+             true);
+    QCOMPARE(getJson(QStringLiteral("/userinfo?uid=1"), alice)
+                 .value(QStringLiteral("user"))
+                 .toObject()
+                 .value(QStringLiteral("signature"))
+                 .toString(),
+             QStringLiteral("今天 ok"));
+    QCOMPARE(getJson(QStringLiteral("/signature?text=") + QString(201, QLatin1Char('x')), alice)
+                 .value(QStringLiteral("flag"))
+                 .toBool(true),
+             false);
+    QCOMPARE(getJson(QStringLiteral("/userinfo?uid=99"), alice).value(QStringLiteral("flag")).toBool(true),
+             false);
+}
+
+void TestDevOaServer::versionNeedsNoSession() {
+    const QJsonObject object = getJson(QStringLiteral("/version")).value(QStringLiteral("object")).toObject();
+    QCOMPARE(object.value(QStringLiteral("softVersionPCNO")).toString(), QStringLiteral("2020.01.15.1"));
+    QVERIFY(object.value(QStringLiteral("pcfilePath")).toString().startsWith(m_base));
+}
+
+void TestDevOaServer::groupPageEscapesNamesAndCallsTheClient() {
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+    int status = 0;
+    const QString page =
+        QString::fromUtf8(get(QStringLiteral("/pages/groups?JSESSIONID1=%1&room=r%3Cx%3E&action=add")
+                                  .arg(QString::fromLatin1(alice)),
+                              QByteArray(), &status));
+    QCOMPARE(status, 200);
+    QVERIFY(page.contains(QStringLiteral("qwebchannel.js")));
+    QVERIFY(page.contains(QStringLiteral("ADD_GROUPUSER_LIST")));
+    QVERIFY(page.contains(QStringLiteral("&lt;b&gt;Bob&lt;/b&gt; &amp; &quot;co&quot;")));
+    QVERIFY(!page.contains(QStringLiteral("<b>Bob")));
+    QVERIFY(page.contains(QStringLiteral("r&lt;x&gt;")));
+    QVERIFY(!page.contains(QStringLiteral("value=\"1\"")));  // not oneself
+    get(QStringLiteral("/pages/groups?room=r"), QByteArray(), &status);
+    QCOMPARE(status, 401);
+}
+
+void TestDevOaServer::sanitizedFileNames_data() {
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unix path") << "/home/u/report.pdf"
+                               << "report.pdf";
+    QTest::newRow("windows path") << "C:\\Users\\u\\报告.docx"
+                                  << "报告.docx";
+    QTest::newRow("climbing") << "../../etc/passwd"
+                              << "passwd";
+    QTest::newRow("hidden") << "/tmp/.bashrc"
+                            << "bashrc";
+    QTest::newRow("only dots") << ".."
+                               << "file";
+    QTest::newRow("empty") << ""
+                           << "file";
+    QTest::newRow("control and reserved") << QStringLiteral(
+                                                 "a\x01"
+                                                 "b\nc<d>e:f|g?h*.txt")
+                                          << "abcdefgh.txt";
+    QTest::newRow("long keeps extension")
+        << QString(300, QLatin1Char('n')) + ".jpg" << QString(116, QLatin1Char('n')) + ".jpg";
+}
+
+void TestDevOaServer::sanitizedFileNames() {
+    QFETCH(QString, raw);
+    QFETCH(QString, expected);
+    QCOMPARE(devoa::sanitizeFileName(raw), expected);
+}
+
+void TestDevOaServer::malformedRequestsAreRefused() {
+    const struct {
+        QByteArray request;
+        QByteArray answerStart;
+        int answers;
+    } cases[] = {
+        {"GARBAGE\r\n\r\n", "HTTP/1.1 400", 1},
+        {"POST /upload HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.1 413", 1},
+        {"POST /upload HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400", 1},
+        {"POST /upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400", 1},
+        {"GET /version HTTP/1.1\r\nHost: x\r\n\r\nGET /version HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200",
+         2},
+    };
+    for (const auto& test : cases) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::ConnectedState, 5000);
+        socket.write(test.request);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).count(test.answerStart) == test.answers, 5000);
+        QVERIFY2(answer.startsWith(test.answerStart), answer.constData());
+    }
+}
+
+BRIMLO_TEST_MAIN(TestDevOaServer)
+#include "tst_devoaserver.moc"

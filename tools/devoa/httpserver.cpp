@@ -1,0 +1,189 @@
+#include "tools/devoa/httpserver.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace devoa {
+namespace {
+
+constexpr int kHeaderLimit = 64 * 1024;
+
+}  // namespace
+
+QByteArray HttpRequest::header(const QByteArray& name) const {
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return header.second;
+        }
+    }
+    return QByteArray();
+}
+
+QByteArray HttpRequest::cookie(const QByteArray& name) const {
+    for (const auto& header : headers) {
+        if (header.first.compare("Cookie", Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        for (const QByteArray& pair : header.second.split(';')) {
+            const QByteArray trimmed = pair.trimmed();
+            const int equals = trimmed.indexOf('=');
+            if (equals > 0 && trimmed.left(equals) == name) {
+                return trimmed.mid(equals + 1);
+            }
+        }
+    }
+    return QByteArray();
+}
+
+QString HttpRequest::queryValue(const QString& key) const {
+    return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+HttpResponse HttpResponse::withBody(const QByteArray& body, const QByteArray& contentType, int status) {
+    HttpResponse response;
+    response.status = status;
+    response.reason = status == 200 ? QByteArray("OK") : QByteArray("Error");
+    response.body = body;
+    response.headers.append({"Content-Type", contentType});
+    return response;
+}
+
+HttpResponse HttpResponse::error(int status, const QByteArray& reason) {
+    HttpResponse response = withBody(reason, "text/plain;charset=UTF-8", status);
+    response.reason = reason;
+    return response;
+}
+
+HttpServer::HttpServer(Handler handler, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)), m_server(new QTcpServer(this)) {
+    connect(m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+}
+
+HttpServer::~HttpServer() {
+    qDeleteAll(m_connections);
+}
+
+bool HttpServer::listen(const QHostAddress& address, quint16 port) {
+    return m_server->listen(address, port);
+}
+
+quint16 HttpServer::port() const {
+    return m_server->serverPort();
+}
+
+void HttpServer::onNewConnection() {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        m_connections.insert(socket, new Connection);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            delete m_connections.take(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+bool HttpServer::parseHeaders(Connection& connection, const QByteArray& block) {
+    const QList<QByteArray> lines = block.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+        return false;
+    }
+    HttpRequest& request = connection.request;
+    request = HttpRequest();
+    request.method = requestLine.at(0);
+    request.target = requestLine.at(1);
+    const int question = request.target.indexOf('?');
+    request.path =
+        QByteArray::fromPercentEncoding(question < 0 ? request.target : request.target.left(question));
+    if (question >= 0) {
+        request.query = QUrlQuery(QString::fromUtf8(request.target.mid(question + 1)));
+    }
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const int colon = line.indexOf(':');
+        if (colon <= 0) {
+            return false;
+        }
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    if (!request.header("Transfer-Encoding").isEmpty()) {
+        return false;
+    }
+    bool lengthOk = true;
+    const QByteArray length = request.header("Content-Length");
+    connection.bodyLength = length.isEmpty() ? 0 : length.toLongLong(&lengthOk);
+    if (!lengthOk || connection.bodyLength < 0) {
+        return false;
+    }
+    connection.closeAfter = requestLine.at(2) == "HTTP/1.0" ||
+                            request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    return true;
+}
+
+void HttpServer::onReadyRead(QTcpSocket* socket) {
+    Connection* connection = m_connections.value(socket);
+    if (!connection || connection->closing) {
+        socket->readAll();
+        return;
+    }
+    connection->buffer.append(socket->readAll());
+    for (;;) {
+        if (!connection->haveHeaders) {
+            const int end = connection->buffer.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (connection->buffer.size() > kHeaderLimit) {
+                    send(socket, HttpResponse::error(431, "Request Header Fields Too Large"), true);
+                }
+                return;
+            }
+            if (end > kHeaderLimit || !parseHeaders(*connection, connection->buffer.left(end))) {
+                send(socket, HttpResponse::error(400, "Bad Request"), true);
+                return;
+            }
+            if (connection->bodyLength > m_bodyLimit) {
+                send(socket, HttpResponse::error(413, "Payload Too Large"), true);
+                return;
+            }
+            connection->buffer.remove(0, end + 4);
+            connection->haveHeaders = true;
+        }
+        if (connection->buffer.size() < connection->bodyLength) {
+            return;
+        }
+        connection->request.body = connection->buffer.left(int(connection->bodyLength));
+        connection->buffer.remove(0, int(connection->bodyLength));
+        connection->haveHeaders = false;
+        const bool closeAfter = connection->closeAfter;
+        send(socket, m_handler(connection->request), closeAfter);
+        if (closeAfter) {
+            return;
+        }
+    }
+}
+
+void HttpServer::send(QTcpSocket* socket, const HttpResponse& response, bool closeAfter) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
+    for (const auto& header : response.headers) {
+        head += header.first + ": " + header.second + "\r\n";
+    }
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (closeAfter) {
+        head += "Connection: close\r\n";
+    }
+    head += "\r\n";
+    socket->write(head);
+    socket->write(response.body);
+    if (closeAfter) {
+        if (Connection* connection = m_connections.value(socket)) {
+            connection->closing = true;
+            connection->buffer.clear();
+        }
+        socket->disconnectFromHost();
+    }
+}
+
+}  // namespace devoa
