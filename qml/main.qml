@@ -1,23 +1,138 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import "logic/ChatLogic.js" as Logic
 
-// Minimal front end: the root window with the functions the tray calls.
-Window {
+// The root window. The tray calls brimlo(), about(), switchUser(), relogin(), main_quit() and
+// trayIconTriggered() on it.
+ApplicationWindow {
     id: root
-    width: 360
-    height: 240
+    width: 980
+    height: 660
+    minimumWidth: 720
+    minimumHeight: 480
     visible: true
-    title: "Brimlo"
+    title: session.state === "in" ? qsTr("Brimlo - %1").arg(session.me.name) : qsTr("Brimlo")
 
-    function brimlo() { root.show(); root.raise(); root.requestActivate() }
-    function about() { console.log("Brimlo") }
-    function switchUser() { console.log("点击了切换用户") }
-    function relogin() { console.log("点击了重新登录") }
-    function main_quit() { Qt.quit() }
-    function trayIconTriggered() { brimlo() }
+    // "--window-slot=N" places the N-th of several clients started side by side.
+    readonly property int windowSlot: {
+        var args = Qt.application.arguments
+        for (var i = 1; i < args.length; ++i) {
+            var match = /^--window-slot=(\d+)$/.exec(args[i])
+            if (match)
+                return parseInt(match[1], 10)
+        }
+        return 0
+    }
 
-    Text {
-        anchors.centerIn: parent
-        text: "Brimlo"
+    Session {
+        id: session
+        onShakeRequested: { root.brimlo(); shake.restart() }
+        onNotice: toast.show(text)
+    }
+
+    function brimlo() {
+        root.show()
+        root.raise()
+        root.requestActivate()
+    }
+
+    function about() {
+        brimlo()
+        var text = qsTr("Brimlo 桌面客户端\n版本 %1").arg(session.version)
+        if (session.latestVersion.length > 0 && Logic.compareVersions(session.latestVersion, session.version) > 0) {
+            updateQuestion.show(qsTr("关于Brimlo"), text + "\n\n" + qsTr("有新版本 %1，现在更新吗？").arg(session.latestVersion), true)
+        } else {
+            session.checkVersion()
+            aboutDialog.show(qsTr("关于Brimlo"), text + (session.latestVersion.length > 0 ? "\n" + qsTr("已是最新版本") : ""), false)
+        }
+    }
+
+    function switchUser() {
+        console.log("点击了切换用户")
+        session.logout()
+        brimlo()
+    }
+
+    function relogin() {
+        console.log("点击了重新登录")
+        var name = session.loginName
+        var password = session.typedPassword
+        session.logout()
+        brimlo()
+        if (name.length > 0 && password.length > 0)
+            session.login(name, password)
+    }
+
+    function main_quit() {
+        session.logout()
+        Qt.quit()
+    }
+
+    function trayIconTriggered() {
+        brimlo()
+    }
+
+    onClosing: {
+        // Closing the window keeps the client in the tray.
+        close.accepted = false
+        root.hide()
+    }
+
+    Component.onCompleted: {
+        if (windowSlot > 1)
+            root.x = Math.min(Screen.desktopAvailableWidth - width, (windowSlot - 1) * (width + 20))
+        var language = session.backend.readSetting("def", "language")
+        if (language === "en" && session.backend.lang)
+            session.backend.lang.load("en")
+        // A client started to switch user shows the login page; the flag is used once.
+        if (session.backend.readSetting("login", "switchUser") === "1")
+            session.backend.writeSetting("login", "switchUser", "0")
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: session.state === "in" ? 1 : 0
+        LoginPage { session: session }
+        MainWindow {
+            session: session
+            onShowSettings: settings.open()
+            onShowAbout: root.about()
+            onSwitchUser: root.switchUser()
+            onRelogin: root.relogin()
+            onQuit: root.main_quit()
+        }
+    }
+
+    SequentialAnimation {
+        id: shake
+        property int origin: 0
+        ScriptAction { script: shake.origin = root.x }
+        NumberAnimation { target: root; property: "x"; to: shake.origin + 12; duration: 40 }
+        NumberAnimation { target: root; property: "x"; to: shake.origin - 12; duration: 80 }
+        NumberAnimation { target: root; property: "x"; to: shake.origin + 8; duration: 70 }
+        NumberAnimation { target: root; property: "x"; to: shake.origin - 8; duration: 70 }
+        NumberAnimation { target: root; property: "x"; to: shake.origin; duration: 40 }
+    }
+
+    Setting { id: settings; session: session }
+    MessageDailog { id: aboutDialog }
+    MessageDailog { id: updateQuestion; onConfirmed: session.startUpdate() }
+
+    Popup {
+        id: toast
+        property string text: ""
+        x: (root.width - width) / 2
+        y: root.height - height - 40
+        padding: 10
+        background: Rectangle { color: "#323a46"; radius: 6; opacity: 0.92 }
+        contentItem: Label { text: toast.text; textFormat: Text.PlainText; color: "white" }
+        Timer { id: toastTimer; interval: 2500; onTriggered: toast.close() }
+        function show(message) {
+            text = message
+            open()
+            toastTimer.restart()
+        }
     }
 }

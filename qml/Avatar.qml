@@ -1,0 +1,28 @@
+import QtQuick 2.15
+
+// A round badge with the first character of a name.
+Rectangle {
+    id: avatar
+    property string name: ""
+    property bool group: false
+    width: 40
+    height: width
+    radius: width / 2
+    color: group ? "#5a8f3c" : Qt.hsla((hash(name) % 360) / 360, 0.45, 0.5, 1)
+
+    function hash(text) {
+        var h = 0
+        for (var i = 0; i < text.length; ++i)
+            h = (h * 31 + text.charCodeAt(i)) % 100000
+        return h
+    }
+
+    Text {
+        anchors.centerIn: parent
+        text: avatar.name.length > 0 ? avatar.name.charAt(0) : "?"
+        textFormat: Text.PlainText
+        color: "white"
+        font.pixelSize: avatar.width * 0.45
+        font.bold: true
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+
+// "修改个性签名": the own signature, sent to the OA server.
+Dialog {
+    id: dialog
+    property var session
+    modal: true
+    title: qsTr("修改个性签名")
+    anchors.centerIn: Overlay.overlay
+    width: 400
+    onAboutToShow: field.text = session.me.signature
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        TextField {
+            id: field
+            Layout.fillWidth: true
+            maximumLength: 200
+            selectByMouse: true
+            placeholderText: qsTr("写点什么吧")
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button { text: qsTr("取消"); onClicked: dialog.reject() }
+            Button {
+                text: qsTr("保存")
+                highlighted: true
+                onClicked: {
+                    session.setSignature(field.text)
+                    dialog.accept()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+
+// The settings window: personal, network and language pages.
+Dialog {
+    id: dialog
+    property var session
+    modal: true
+    title: qsTr("设置")
+    anchors.centerIn: Overlay.overlay
+    width: 520
+    height: 380
+
+    contentItem: ColumnLayout {
+        TabBar {
+            id: tabs
+            Layout.fillWidth: true
+            TabButton { text: qsTr("个人") }
+            TabButton { text: qsTr("网络") }
+            TabButton { text: qsTr("语言") }
+        }
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 8
+            currentIndex: tabs.currentIndex
+            SelfdomSetting { session: dialog.session }
+            NetworkSetting { session: dialog.session }
+            AdvancedSetting { session: dialog.session }
+        }
+        Button { Layout.alignment: Qt.AlignRight; text: qsTr("关闭"); onClicked: dialog.close() }
+    }
+}
