@@ -408,6 +408,8 @@ Item {
         for (var i = 0; i < conversationItems.length; ++i) {
             var item = conversationItems[i]
             var name = item.kind === "user" ? (contactName(item.id) || item.name) : (groups[item.id] ? groups[item.id].name : item.name)
+            if (!name)
+                name = item.id
             conversationsModel.append({ "cid": item.id, "kind": item.kind, "name": name, "preview": item.preview,
                                         "time": item.time, "unread": item.unread })
         }

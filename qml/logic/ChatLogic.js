@@ -156,9 +156,9 @@ function preview(type, data) {
     return ""
 }
 
-// One conversation entry: {id, kind: "user"|"group", name, preview, time (seconds), unread}.
+// One conversation entry: {id, kind: "user"|"group", name (may be empty), preview, time (seconds), unread}.
 function entry(id, kind, name, previewText, time, unread) {
-    return { "id": String(id), "kind": kind, "name": name || String(id), "preview": previewText || "",
+    return { "id": String(id), "kind": kind, "name": name || "", "preview": previewText || "",
              "time": Number(time) || 0, "unread": Number(unread) || 0 }
 }
 
@@ -205,7 +205,7 @@ function mergeConversations(local, server, openId) {
             current.time = item.time
             current.preview = item.preview
         }
-        if (item.name && (current.name === current.id || !current.name))
+        if (item.name && !current.name)
             current.name = item.name
         current.unread = Math.max(current.unread, Number(item.unread) || 0)
     }
