@@ -18,6 +18,7 @@
 #include "im/register.h"
 #include "local/fileio.h"
 #include "media/chatvoicemessage.h"
+#include "media/screenshot.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/downloadmanager.h"
 #include "webservices/chatgetuserinfo.h"
@@ -42,6 +43,7 @@ void registerCreatableTypes() {
 }
 
 void publishBackEnd(QQmlContext* context) {
+    context->setContextProperty(QStringLiteral("screenshot"), new ScreenShot());
     context->setContextProperty(QStringLiteral("translator"), Translator::instance());
     context->setContextProperty(QStringLiteral("register"), Register::getInstance());
     context->setContextProperty(QStringLiteral("loginServer"), LoginServer::getInstance());

@@ -19,6 +19,7 @@ import TrayIconUpdate 1.0
     function report() {
         console.log("resize:" + (typeof Resize))
         console.log("voice:" + (typeof chatVoiceMessage.startRecorder))
+        console.log("screenshot:" + (typeof screenshot.startShot))
         console.log("zh:" + qsTranslate("SelfdomSetting", "取消"))
         translator.load("en")
         console.log("en:" + qsTranslate("SelfdomSetting", "取消"))
@@ -50,6 +51,7 @@ private slots:
         const QByteArray output = runner.output();
         QVERIFY2(output.contains(resize), output.constData());
         QVERIFY2(output.contains("voice:function"), output.constData());
+        QVERIFY2(output.contains("screenshot:function"), output.constData());
         QVERIFY2(output.contains("zh:取消"), output.constData());
         QVERIFY2(output.contains("en:Cancel"), output.constData());
     }
