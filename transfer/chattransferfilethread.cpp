@@ -6,23 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUuid>
 
 #include "app/dialogs.h"
 #include "transfer/uploadbody.h"
-
-namespace {
-
-// The reply body as text: its bytes up to the first NUL, decoded as UTF-8.
-QString replyText(const QByteArray& body) {
-    const int nul = body.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? body : body.left(nul));
-}
-
-}  // namespace
+#include "webservices/oarequest.h"
 
 ChatTransferFileThread::ChatTransferFileThread(QObject* parent)
     : QObject(parent),
@@ -73,8 +63,6 @@ bool ChatTransferFileThread::start() {
         return false;
     }
 
-    const QNetworkCookie cookie(QByteArrayLiteral("JSESSIONID1"), strJessionId.toLatin1());
-
     // The body streams the file from disk; the logged steps mark where its pieces are laid out.
     qDebug().noquote() << "准备上传1";
     qDebug().noquote() << "准备上传2";
@@ -82,8 +70,7 @@ bool ChatTransferFileThread::start() {
     m_body->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     qDebug().noquote() << "准备上传3";
 
-    QNetworkRequest request(QUrl(strAddr, QUrl::TolerantMode));
-    request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(QList<QNetworkCookie>{cookie}));
+    QNetworkRequest request = oarequest::withSessionCookie(strAddr, strJessionId);
     request.setRawHeader("Content-Type",
                          QByteArrayLiteral("multipart/form-data; boundary=") + UploadBody::boundary);
     request.setRawHeader("Content-Length", QByteArray::number(m_body->size()));
@@ -105,7 +92,7 @@ void ChatTransferFileThread::onUploadProgress(qint64 bytesSent, qint64 bytesTota
 
 void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
     const QByteArray body = reply->readAll();
-    qDebug().noquote() << "ChatTransferFile _group ba" << replyText(body);
+    qDebug().noquote() << "ChatTransferFile _group ba" << oarequest::replyText(body);
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -123,7 +110,7 @@ void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
             } else if (object.contains(QLatin1String("voice_time"))) {
                 msgType = 3;
             }
-            emit sigReplyMessage(msgType, 0, replyText(body), struid, strFilePath);
+            emit sigReplyMessage(msgType, 0, oarequest::replyText(body), struid, strFilePath);
         }
     }
     m_file.close();
