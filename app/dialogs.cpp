@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 
 namespace {
@@ -16,6 +17,17 @@ void Dialogs::information(QWidget* parent, const QString& title, const QString& 
 
 void Dialogs::warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
+}
+
+void Dialogs::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+QMessageBox::StandardButton Dialogs::warningQuestion(QWidget* parent, const QString& title,
+                                                     const QString& text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton) {
+    return QMessageBox::warning(parent, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& title, const QString& text,
@@ -38,9 +50,15 @@ QString Dialogs::getExistingDirectory(QWidget* parent, const QString& caption, c
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+int Dialogs::execDialog(QDialog* dialog) {
+    return dialog->exec();
+}
+
 Dialogs& Dialogs::current() {
     static Dialogs real;
     return installed ? *installed : real;
 }
 
-void Dialogs::install(Dialogs* replacement) { installed = replacement; }
+void Dialogs::install(Dialogs* replacement) {
+    installed = replacement;
+}

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // Every modal dialog of the back end goes through this seam, so tests can answer them.
@@ -13,6 +14,12 @@ public:
     virtual void about(QWidget* parent, const QString& title, const QString& text);
     virtual void information(QWidget* parent, const QString& title, const QString& text);
     virtual void warning(QWidget* parent, const QString& title, const QString& text);
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // A warning that asks: the answer is one of buttons.
+    virtual QMessageBox::StandardButton warningQuestion(QWidget* parent, const QString& title,
+                                                        const QString& text,
+                                                        QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton);
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton);
@@ -21,6 +28,8 @@ public:
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter);
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // Runs a modal dialog of the caller's own (forms); returns its result code.
+    virtual int execDialog(QDialog* dialog);
 
     // The dialogs in use; the real ones unless a test installed its own.
     static Dialogs& current();

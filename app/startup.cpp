@@ -21,6 +21,9 @@
 #include "media/screenshot.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/downloadmanager.h"
+#include "web/interface.h"
+#include "web/webieplatform.h"
+#include "web/webrunplatform.h"
 #include "webservices/chatgetuserinfo.h"
 #include "webservices/chatmessagefromserver.h"
 #include "webservices/chatmessagetoserver.h"
@@ -39,6 +42,9 @@ void registerCreatableTypes() {
     qmlRegisterType<FileIo>("FileIo", 1, 0, "FileIo");
     qmlRegisterType<TrayIconUpdate>("TrayIconUpdate", 1, 0, "TrayIconUpdate");
     qmlRegisterType<LoginWebServer>("LoginWebServer", 1, 0, "LoginWebServer");
+    qmlRegisterType<Interface>("Interface", 1, 0, "Interface");
+    qmlRegisterType<WebIEPlatform>("WebIEPlatform", 1, 0, "WebIEPlatform");
+    qmlRegisterType<WebRunPlatform>("WebRunPlatform", 1, 0, "WebRunPlatform");
     qmlRegisterType<GetClientversion>("GetClientversion", 1, 0, "GetClientversion");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <QStringList>
+#include <functional>
 
 #include "app/dialogs.h"
 
@@ -11,6 +13,8 @@ public:
     QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
     QString fileAnswer;       // for the save and open file dialogs
     QString directoryAnswer;  // for the folder dialog
+    // Answers the caller's own modal dialogs (forms): may fill them in; returns the result code.
+    std::function<int(QDialog*)> dialogAnswer = [](QDialog*) { return int(QDialog::Rejected); };
 
     void clear() { calls.clear(); }
 
@@ -22,6 +26,15 @@ public:
     }
     void warning(QWidget*, const QString& title, const QString& text) override {
         calls << QStringLiteral("warning|%1|%2").arg(title, text);
+    }
+    void critical(QWidget*, const QString& title, const QString& text) override {
+        calls << QStringLiteral("critical|%1|%2").arg(title, text);
+    }
+    QMessageBox::StandardButton warningQuestion(QWidget*, const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons,
+                                                QMessageBox::StandardButton) override {
+        calls << QStringLiteral("warning|%1|%2").arg(title, text);
+        return questionAnswer;
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
@@ -39,5 +52,9 @@ public:
     QString getExistingDirectory(QWidget*, const QString& caption, const QString& dir) override {
         calls << QStringLiteral("directory|%1|%2").arg(caption, dir);
         return directoryAnswer;
+    }
+    int execDialog(QDialog* dialog) override {
+        calls << QStringLiteral("dialog|%1|%2").arg(dialog->objectName(), dialog->windowTitle());
+        return dialogAnswer(dialog);
     }
 };

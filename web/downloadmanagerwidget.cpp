@@ -1,0 +1,59 @@
+#include "web/downloadmanagerwidget.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QWebEngineDownloadItem>
+
+#include "app/dialogs.h"
+#include "local/fileio.h"
+#include "web/downloadwidget.h"
+
+namespace {
+
+const char* const handledProperty = "brimloDownloadHandled";
+
+}  // namespace
+
+DownloadManagerWidget::DownloadManagerWidget(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+}
+
+void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) {
+    if (download->property(handledProperty).toBool()) {
+        return;
+    }
+    download->setProperty(handledProperty, true);
+    qDebug().noquote() << "downloadRequested";
+
+    const QString suggested =
+        FileIo::proposedSavePath(FileIo().readinifilepath(), download->downloadFileName());
+    const QString path =
+        Dialogs::current().getSaveFileName(this, QStringLiteral("保存为"), suggested, QString());
+    qDebug().noquote() << "fileSaveNewPath:" << suggested << "path:" << path;
+    if (path.isEmpty()) {
+        return;
+    }
+    FileIo().writeinifilepath(path);
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+    add(new DownloadWidget(download));
+    show();
+}
+
+void DownloadManagerWidget::add(DownloadWidget* downloadWidget) {
+    connect(downloadWidget, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::remove);
+    m_itemsLayout->insertWidget(0, downloadWidget, 0, Qt::AlignTop);
+    if (m_numDownloads++ == 0) {
+        m_zeroItemsLabel->hide();
+    }
+}
+
+void DownloadManagerWidget::remove(DownloadWidget* downloadWidget) {
+    m_itemsLayout->removeWidget(downloadWidget);
+    downloadWidget->deleteLater();
+    if (--m_numDownloads == 0) {
+        m_zeroItemsLabel->show();
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QWebEngineUrlRequestInterceptor>
+
+// Remembers the address of every inner frame a page loads as the last clicked link; changes no request.
+class TWebEngineUrlRequestInterceptor : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    explicit TWebEngineUrlRequestInterceptor(QObject* parent = nullptr);
+
+    // Runs on a thread of the web engine.
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+};
