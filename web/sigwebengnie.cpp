@@ -14,7 +14,7 @@
 
 namespace {
 
-const Qt::WindowFlags windowFlags =
+const Qt::WindowFlags oaWindowFlags =
     Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 const int placedWidth = 1000;
 const int placedHeight = 600;
@@ -53,7 +53,7 @@ sigWebEngnie::~sigWebEngnie() {
 
 void sigWebEngnie::_vInitWindow(QString url, QString title1, bool maxshow) {
     m_bMaxShow = maxshow;
-    setWindowFlags(windowFlags);
+    setWindowFlags(oaWindowFlags);
     setWindowTitle(title1);
     load(QUrl(url));
     applyStandardSetup(Interface::getInstance(), this);
@@ -124,7 +124,7 @@ void sigWebEngnie::closeUnlessKeptBy(const QString& text) {
 
 void sigWebEngnie::openChildWindow(const QString& path, const QString& title) {
     auto* child = new sigWebEngnie();
-    child->setWindowFlags(windowFlags);
+    child->setWindowFlags(oaWindowFlags);
     child->setWindowTitle(title);
     child->setWindowIconText(windowIconText());
     child->setWindowState(windowState());
@@ -150,7 +150,7 @@ void sigWebEngnie::_slot_loadFinished(bool ok) {
 QWebEngineView* sigWebEngnie::createWindow(QWebEnginePage::WebWindowType type) {
     Q_UNUSED(type)
     auto* popup = new sigWebEngnie();
-    popup->setWindowFlags(windowFlags);
+    popup->setWindowFlags(oaWindowFlags);
     popup->setWindowTitle(windowTitle());
     popup->setWindowIconText(windowIconText());
     popup->setWindowState(windowState());
@@ -164,10 +164,11 @@ QWebEngineView* sigWebEngnie::createWindow(QWebEnginePage::WebWindowType type) {
 
 void sigWebEngnie::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
-        if (windowState() == Qt::WindowMaximized) {
-            m_bMaxShow = true;
-        } else if (windowState() == Qt::WindowMinimized) {
+        // A minimised window keeps its maximised bit, so minimised is asked first.
+        if (windowState() & Qt::WindowMinimized) {
             m_bMaxShow = false;
+        } else if (windowState() == Qt::WindowMaximized) {
+            m_bMaxShow = true;
         }
     }
     QWebEngineView::changeEvent(event);

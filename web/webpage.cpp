@@ -5,7 +5,6 @@
 #include <QMutexLocker>
 #include <QStyle>
 #include <QWebEngineClientCertificateSelection>
-#include <QWebEngineView>
 
 #include "app/dialogs.h"
 #include "ui_certificateerrordialog.h"
@@ -40,8 +39,8 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
 }
 
 QWidget* WebPage::dialogParent() const {
-    QWebEngineView* v = view();
-    return v ? v->window() : nullptr;
+    QWidget* shown = view();
+    return shown ? shown->window() : nullptr;
 }
 
 bool WebPage::certificateError(const QWebEngineCertificateError& error) {

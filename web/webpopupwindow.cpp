@@ -1,5 +1,6 @@
 #include "web/webpopupwindow.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWindow>

@@ -1,0 +1,289 @@
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWebChannel>
+#include <QtTest>
+
+#include "im/loginserver.h"
+#include "support/fakeoaserver.h"
+#include "support/testenvironment.h"
+#include "web/interface.h"
+#include "web/sigwebengnie.h"
+#include "web/webrunplatform.h"
+#include "webservices/transdata.h"
+#include "webtesthelpers.h"
+
+using webtest::topLevels;
+
+class TestWebWindow : public QObject {
+    Q_OBJECT
+
+    FakeOaServer server;
+
+    sigWebEngnie* windowAt(const QString& path) {
+        for (sigWebEngnie* window : topLevels<sigWebEngnie>()) {
+            if (window->url() == QUrl(server.url(path))) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    // Opens an OA window through the platform and waits until its page reaches the bridge.
+    sigWebEngnie* open(WebRunPlatform& platform, const QString& path, bool maxshow = true,
+                       const QString& urlHead = QString()) {
+        platform._vNewWindows(server.url(path), QStringLiteral("Brimlo"), maxshow, urlHead);
+        sigWebEngnie* window = nullptr;
+        [&] { QTRY_VERIFY((window = windowAt(path)) != nullptr); }();
+        if (window) {
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(window->page()), 10000); }();
+        }
+        return window;
+    }
+
+    // Sends a command from a page and returns once every window connected to the bridge has seen it.
+    void send(sigWebEngnie* from, const QString& a, const QString& b, const QString& c) {
+        QSignalSpy delivered(Interface::getInstance(), &Interface::_sig_CgetDataSignal);
+        from->page()->runJavaScript(QStringLiteral("send(%1, %2, %3)").arg(quoted(a), quoted(b), quoted(c)));
+        QTRY_COMPARE(delivered.count(), 1);
+        webtest::flushDeletions();
+    }
+
+    static QString quoted(const QString& text) {
+        return QStringLiteral("'") + QString(text).replace(QLatin1Char('\''), QStringLiteral("\\'")) +
+               QStringLiteral("'");
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.start());
+        server.setHandler([](const FakeOaRequest& request) {
+            return FakeOaReply::withBody(webtest::channelPage("OA " + request.path));
+        });
+    }
+
+    void cleanup() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            window->close();
+        }
+        webtest::flushDeletions();
+        QTRY_VERIFY(topLevels<sigWebEngnie>().isEmpty());
+        LoginServer::getInstance()->setWindowClosed(false);
+    }
+
+    void opensMaximisedWithDefaultTitleUntilFirstPageTitle() {
+        WebRunPlatform platform;
+        platform._vNewWindows(server.url(QStringLiteral("/form")));
+        QCOMPARE(topLevels<sigWebEngnie>().size(), 1);
+        sigWebEngnie* window = topLevels<sigWebEngnie>().first();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Brimlo"));
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+        QTRY_COMPARE(window->windowTitle(), QStringLiteral("OA /form"));
+
+        // Only the first finished load renames the window.
+        window->load(QUrl(server.url(QStringLiteral("/second"))));
+        QTRY_COMPARE(window->page()->title(), QStringLiteral("OA /second"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("OA /form"));
+    }
+
+    void normalWindowIsCentred() {
+        WebRunPlatform platform;
+        sigWebEngnie* window = open(platform, QStringLiteral("/normal"), false);
+        QVERIFY(window);
+        QVERIFY(!(window->windowState() & Qt::WindowMaximized));
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+        QCOMPARE(window->size(), QSize(1000, 600));
+        // The platform may add its frame margins to the position.
+        const QPoint centred((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2);
+        QVERIFY2((window->pos() - centred).manhattanLength() <= 8, qPrintable(QString::number(window->x())));
+    }
+
+    void commandsWithTwoWindows_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("secondUrlAsB");
+        QTest::addColumn<bool>("firstStaysOpen");
+        QTest::addColumn<bool>("secondStaysOpen");
+        QTest::addColumn<int>("forwarded");  // reaches _slot_webgetData
+        QTest::addColumn<int>("stored");     // reaches the shared store
+        QTest::newRow("CLOSEWINDOWS of the second") << "CLOSEWINDOWS"
+                                                    << "x" << true << true << false << 0 << 0;
+        QTest::newRow("CLOSEWINDOWS of no window") << "CLOSEWINDOWS"
+                                                   << "x" << false << true << true << 0 << 0;
+        QTest::newRow("ADD_GROUPUSER_LIST") << "ADD_GROUPUSER_LIST"
+                                            << "room1" << false << false << false << 2 << 2;
+        QTest::newRow("DEL_GROUPUSER_LIST") << "DEL_GROUPUSER_LIST"
+                                            << "room1" << false << true << true << 2 << 2;
+        QTest::newRow("SEND_MSG dismissRoom") << "SEND_MSG"
+                                              << "r/dismissRoom/1" << false << true << true << 0 << 2;
+        QTest::newRow("SEND_MSG recoverRoom") << "SEND_MSG"
+                                              << "recoverRoom" << false << true << true << 0 << 2;
+        QTest::newRow("SEND_MSG clickRoomNameWeb") << "SEND_MSG"
+                                                   << "clickRoomNameWeb" << false << true << true << 0 << 2;
+        QTest::newRow("SEND_MSG other") << "SEND_MSG"
+                                        << "hello" << false << false << false << 0 << 2;
+        QTest::newRow("SEND_MSG other letter case") << "SEND_MSG"
+                                                    << "dismissroom" << false << false << false << 0 << 2;
+        QTest::newRow("unknown command") << "send_msg"
+                                         << "hello" << false << true << true << 0 << 0;
+    }
+    void commandsWithTwoWindows() {
+        QFETCH(QString, command);
+        QFETCH(QString, first);
+        QFETCH(bool, secondUrlAsB);
+        QFETCH(bool, firstStaysOpen);
+        QFETCH(bool, secondStaysOpen);
+        QFETCH(int, forwarded);
+        QFETCH(int, stored);
+
+        WebRunPlatform platform;
+        QPointer<sigWebEngnie> one = open(platform, QStringLiteral("/one"));
+        QPointer<sigWebEngnie> two = open(platform, QStringLiteral("/two"));
+        QVERIFY(one && two);
+        QSignalSpy webData(&platform, &WebRunPlatform::_sig_webgetDatal);
+        QSignalSpy replies(&platform, &WebRunPlatform::sigReplyMessage);
+        QSignalSpy closes(&platform, &WebRunPlatform::_sig_close);
+        QSignalSpy triggers(TransData::getInstance(), &TransData::_sig_trigger);
+
+        const QString b = secondUrlAsB ? two->url().toString() : QStringLiteral("payload");
+        send(one, first, b, command);
+
+        QTRY_COMPARE(bool(one), firstStaysOpen);
+        QTRY_COMPARE(bool(two), secondStaysOpen);
+        QCOMPARE(webData.count(), forwarded);
+        QCOMPARE(replies.count(), forwarded);
+        QCOMPARE(triggers.count(), stored);
+        for (const QList<QVariant>& call : qAsConst(webData)) {
+            QCOMPARE(call, (QList<QVariant>{first, b, command}));
+        }
+        for (const QList<QVariant>& call : qAsConst(triggers)) {
+            QCOMPARE(call, (QList<QVariant>{first, b, command}));
+        }
+        if (stored) {
+            QVERIFY(TransData::getInstance()->isExist(first));
+            TransData::getInstance()->removeData(first);
+        }
+        const int closed = !firstStaysOpen + !secondStaysOpen;
+        QCOMPARE(closes.count(), closed);
+        QCOMPARE(platform._slot_returnStat(), closed > 0);
+    }
+
+    void callsArriveInOrderAtEveryWindow() {
+        WebRunPlatform platform;
+        sigWebEngnie* one = open(platform, QStringLiteral("/one"));
+        sigWebEngnie* two = open(platform, QStringLiteral("/two"));
+        QVERIFY(one && two);
+        QSignalSpy webData(&platform, &WebRunPlatform::_sig_webgetDatal);
+        send(two, QStringLiteral("first"), QString(), QStringLiteral("DEL_GROUPUSER_LIST"));
+        send(one, QStringLiteral("second"), QString(), QStringLiteral("DEL_GROUPUSER_LIST"));
+        QStringList order;
+        for (const QList<QVariant>& call : qAsConst(webData)) {
+            order << call.first().toString();
+        }
+        QCOMPARE(order, (QStringList{"first", "first", "second", "second"}));
+        TransData::getInstance()->removeData(QStringLiteral("first"));
+        TransData::getInstance()->removeData(QStringLiteral("second"));
+    }
+
+    void windowClosedFlag() {
+        WebRunPlatform platform;
+        QVERIFY(!platform._slot_returnStat());
+        sigWebEngnie* window = open(platform, QStringLiteral("/flag"));
+        QVERIFY(window);
+        QSignalSpy closes(&platform, &WebRunPlatform::_sig_close);
+        window->close();
+        QTRY_COMPARE(closes.count(), 1);
+        QVERIFY(platform._slot_returnStat());
+        QVERIFY(WebRunPlatform()._slot_returnStat());  // one flag for the process
+        platform._slot_setStat(true);
+        QVERIFY(!platform._slot_returnStat());
+    }
+
+    void childWindowFollowsMaximiseFlag_data() {
+        QTest::addColumn<bool>("maxshow");
+        QTest::addColumn<QString>("userAction");
+        QTest::addColumn<bool>("childMaximised");
+        QTest::newRow("opened maximised") << true << "" << true;
+        QTest::newRow("opened normal") << false << "" << false;
+        QTest::newRow("maximised by the user") << false << "maximise" << true;
+        QTest::newRow("maximised then minimised") << false << "maximise,minimise" << false;
+        QTest::newRow("maximised then restored") << false << "maximise,restore" << true;
+    }
+    void childWindowFollowsMaximiseFlag() {
+        QFETCH(bool, maxshow);
+        QFETCH(QString, userAction);
+        QFETCH(bool, childMaximised);
+
+        WebRunPlatform platform;
+        sigWebEngnie* window = open(platform, QStringLiteral("/parent"), maxshow, server.baseUrl());
+        QVERIFY(window);
+        for (const QString& action : userAction.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (action == QLatin1String("maximise")) {
+                window->showMaximized();
+            } else if (action == QLatin1String("minimise")) {
+                window->showMinimized();
+            } else {
+                window->showNormal();
+            }
+        }
+        QCOMPARE(window->maximiseChildren(), childMaximised);
+
+        send(window, QStringLiteral("/child?id=1"), QStringLiteral("Child title"),
+             QStringLiteral("web_child_url"));
+        sigWebEngnie* child = nullptr;
+        QTRY_VERIFY((child = windowAt(QStringLiteral("/child?id=1"))) != nullptr);
+        QCOMPARE(child->windowTitle(), QStringLiteral("Child title"));
+        QCOMPARE(bool(child->windowState() & Qt::WindowMaximized), childMaximised);
+        QVERIFY(child->isVisible());
+        QTRY_VERIFY(webtest::bridgeReady(child->page()));
+
+        // The child's page talks to the second bridge, which nobody listens to.
+        QSignalSpy childBridge(Interface::getInstance(nullptr), &Interface::_sig_CgetDataSignal);
+        QSignalSpy closes(&platform, &WebRunPlatform::_sig_close);
+        child->page()->runJavaScript(
+            QStringLiteral("send('x', '%1', 'CLOSEWINDOWS')").arg(window->url().toString()));
+        QTRY_COMPARE(childBridge.count(), 1);
+        webtest::flushDeletions();
+        QCOMPARE(closes.count(), 0);
+        QVERIFY(windowAt(QStringLiteral("/parent")));
+    }
+
+    void popupUsesTheWindowsBridgeAndOutlivesItsOpener() {
+        WebRunPlatform platform;
+        QPointer<sigWebEngnie> opener = open(platform, QStringLiteral("/opener"), false);
+        QVERIFY(opener);
+        opener->page()->runJavaScript(QStringLiteral("window.open('/popup')"));
+        QPointer<sigWebEngnie> popup;
+        QTRY_VERIFY((popup = windowAt(QStringLiteral("/popup"))) != nullptr);
+        QTRY_VERIFY(webtest::bridgeReady(popup->page()));
+        QCOMPARE(popup->windowTitle(), QStringLiteral("OA /popup"));
+        QCOMPARE(popup->size(), QSize(1000, 600));
+
+        // A pop-up acts on commands but forwards nothing to the front end.
+        QSignalSpy webData(&platform, &WebRunPlatform::_sig_webgetDatal);
+        send(popup, QStringLiteral("room"), QString(), QStringLiteral("DEL_GROUPUSER_LIST"));
+        QCOMPARE(webData.count(), 1);
+        TransData::getInstance()->removeData(QStringLiteral("room"));
+
+        opener->close();
+        QTRY_VERIFY(!opener);
+        QVERIFY(popup);
+        send(popup, QStringLiteral("x"), popup->url().toString(), QStringLiteral("CLOSEWINDOWS"));
+        QTRY_VERIFY(!popup);
+    }
+
+    void requestCarriesSessionCookie() {
+        server.setRoute("/data", FakeOaReply::withBody(QByteArray("答复\0tail", 11)));
+        WebRunPlatform platform;
+        QSignalSpy replies(&platform, &WebRunPlatform::sigReplyMessage);
+        platform._slot_request(server.url(QStringLiteral("/data?x=1")), QStringLiteral("abc123"));
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(replies.first().first().toString(), QStringLiteral("答复"));
+        QCOMPARE(server.lastRequest().target, QByteArray("/data?x=1"));
+        QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("JSESSIONID1=abc123"));
+    }
+};
+
+BRIMLO_TEST_MAIN(TestWebWindow)
+#include "tst_webwindow.moc"
