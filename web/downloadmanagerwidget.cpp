@@ -6,6 +6,7 @@
 
 #include "app/dialogs.h"
 #include "local/fileio.h"
+#include "ui_downloadmanagerwidget.h"
 #include "web/downloadwidget.h"
 
 namespace {
@@ -14,9 +15,16 @@ const char* const handledProperty = "brimloDownloadHandled";
 
 }  // namespace
 
-DownloadManagerWidget::DownloadManagerWidget(QWidget* parent) : QWidget(parent) {
-    setupUi(this);
+DownloadManagerWidget::DownloadManagerWidget(QWidget* parent)
+    : QWidget(parent), m_ui(new Ui::DownloadManagerWidget) {
+    m_ui->setupUi(this);
 }
+
+DownloadManagerWidget::~DownloadManagerWidget() = default;
+
+QLabel* DownloadManagerWidget::zeroItemsLabel() const { return m_ui->m_zeroItemsLabel; }
+
+QVBoxLayout* DownloadManagerWidget::itemsLayout() const { return m_ui->m_itemsLayout; }
 
 void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) {
     if (download->property(handledProperty).toBool()) {
@@ -44,16 +52,16 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) 
 
 void DownloadManagerWidget::add(DownloadWidget* downloadWidget) {
     connect(downloadWidget, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::remove);
-    m_itemsLayout->insertWidget(0, downloadWidget, 0, Qt::AlignTop);
+    m_ui->m_itemsLayout->insertWidget(0, downloadWidget, 0, Qt::AlignTop);
     if (m_numDownloads++ == 0) {
-        m_zeroItemsLabel->hide();
+        m_ui->m_zeroItemsLabel->hide();
     }
 }
 
 void DownloadManagerWidget::remove(DownloadWidget* downloadWidget) {
-    m_itemsLayout->removeWidget(downloadWidget);
+    m_ui->m_itemsLayout->removeWidget(downloadWidget);
     downloadWidget->deleteLater();
     if (--m_numDownloads == 0) {
-        m_zeroItemsLabel->show();
+        m_ui->m_zeroItemsLabel->show();
     }
 }

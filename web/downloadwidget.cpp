@@ -6,14 +6,15 @@
 #include <QWebEngineDownloadItem>
 
 #include "app/desktop.h"
+#include "ui_downloadwidget.h"
 
 DownloadWidget::DownloadWidget(QWebEngineDownloadItem* download, QWidget* parent)
-    : QFrame(parent), m_download(download), m_timeAdded(QTime::currentTime()) {
-    setupUi(this);
-    m_dstName->setText(download->downloadFileName());
-    m_srcUrl->setText(download->url().toDisplayString());
+    : QFrame(parent), m_ui(new Ui::DownloadWidget), m_download(download), m_timeAdded(QTime::currentTime()) {
+    m_ui->setupUi(this);
+    m_ui->m_dstName->setText(download->downloadFileName());
+    m_ui->m_srcUrl->setText(download->url().toDisplayString());
 
-    connect(m_cancelButton, &QPushButton::clicked, this, [this](bool) {
+    connect(m_ui->m_cancelButton, &QPushButton::clicked, this, [this](bool) {
         if (m_download->state() == QWebEngineDownloadItem::DownloadInProgress) {
             m_download->cancel();
         } else {
@@ -23,6 +24,20 @@ DownloadWidget::DownloadWidget(QWebEngineDownloadItem* download, QWidget* parent
     connect(m_download, &QWebEngineDownloadItem::downloadProgress, this, &DownloadWidget::updateWidget);
     connect(m_download, &QWebEngineDownloadItem::stateChanged, this, &DownloadWidget::updateWidget);
     updateWidget();
+}
+
+DownloadWidget::~DownloadWidget() = default;
+
+QLabel* DownloadWidget::dstName() const {
+    return m_ui->m_dstName;
+}
+
+QPushButton* DownloadWidget::cancelButton() const {
+    return m_ui->m_cancelButton;
+}
+
+QProgressBar* DownloadWidget::progressBar() const {
+    return m_ui->m_progressBar;
 }
 
 QString DownloadWidget::withUnit(qreal bytes) {
@@ -52,43 +67,44 @@ void DownloadWidget::updateWidget() {
         case QWebEngineDownloadItem::DownloadRequested:
         case QWebEngineDownloadItem::DownloadInProgress:
             if (totalBytes >= 0) {
-                m_progressBar->setValue(totalBytes > 0 ? qRound(100 * receivedBytes / totalBytes) : 0);
-                m_progressBar->setDisabled(false);
-                m_progressBar->setFormat(
+                m_ui->m_progressBar->setValue(totalBytes > 0 ? qRound(100 * receivedBytes / totalBytes) : 0);
+                m_ui->m_progressBar->setDisabled(false);
+                m_ui->m_progressBar->setFormat(
                     QStringLiteral("%p% - %1/%2 已下载/总大小 - %3/s")
                         .arg(withUnit(receivedBytes), withUnit(totalBytes), withUnit(bytesPerSecond)));
             } else {
-                m_progressBar->setValue(0);
-                m_progressBar->setDisabled(false);
-                m_progressBar->setFormat(QStringLiteral("未知大小 %1 已下载 -  %2/s")
-                                             .arg(withUnit(receivedBytes), withUnit(bytesPerSecond)));
+                m_ui->m_progressBar->setValue(0);
+                m_ui->m_progressBar->setDisabled(false);
+                m_ui->m_progressBar->setFormat(QStringLiteral("未知大小 %1 已下载 -  %2/s")
+                                                   .arg(withUnit(receivedBytes), withUnit(bytesPerSecond)));
             }
             break;
         case QWebEngineDownloadItem::DownloadCompleted:
-            m_progressBar->setValue(100);
-            m_progressBar->setDisabled(true);
-            m_progressBar->setFormat(QStringLiteral("已完成 %1 已下载 -  %2/s")
-                                         .arg(withUnit(receivedBytes), withUnit(bytesPerSecond)));
+            m_ui->m_progressBar->setValue(100);
+            m_ui->m_progressBar->setDisabled(true);
+            m_ui->m_progressBar->setFormat(QStringLiteral("已完成 %1 已下载 -  %2/s")
+                                               .arg(withUnit(receivedBytes), withUnit(bytesPerSecond)));
             break;
         case QWebEngineDownloadItem::DownloadCancelled:
-            m_progressBar->setValue(0);
-            m_progressBar->setDisabled(true);
-            m_progressBar->setFormat(QStringLiteral("已取消 %1 已下载 -  %2/s")
-                                         .arg(withUnit(receivedBytes), withUnit(bytesPerSecond)));
+            m_ui->m_progressBar->setValue(0);
+            m_ui->m_progressBar->setDisabled(true);
+            m_ui->m_progressBar->setFormat(QStringLiteral("已取消 %1 已下载 -  %2/s")
+                                               .arg(withUnit(receivedBytes), withUnit(bytesPerSecond)));
             break;
         case QWebEngineDownloadItem::DownloadInterrupted:
-            m_progressBar->setValue(0);
-            m_progressBar->setDisabled(true);
-            m_progressBar->setFormat(QStringLiteral("中断原因: %1").arg(m_download->interruptReasonString()));
+            m_ui->m_progressBar->setValue(0);
+            m_ui->m_progressBar->setDisabled(true);
+            m_ui->m_progressBar->setFormat(
+                QStringLiteral("中断原因: %1").arg(m_download->interruptReasonString()));
             break;
     }
 
     if (m_download->state() == QWebEngineDownloadItem::DownloadInProgress) {
-        m_cancelButton->setIcon(cancelIcon);
-        m_cancelButton->setToolTip(QStringLiteral("停止下载"));
+        m_ui->m_cancelButton->setIcon(cancelIcon);
+        m_ui->m_cancelButton->setToolTip(QStringLiteral("停止下载"));
     } else {
-        m_cancelButton->setIcon(removeIcon);
-        m_cancelButton->setToolTip(QStringLiteral("删除下载记录"));
+        m_ui->m_cancelButton->setIcon(removeIcon);
+        m_ui->m_cancelButton->setToolTip(QStringLiteral("删除下载记录"));
     }
 }
 
