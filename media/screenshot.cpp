@@ -254,6 +254,10 @@ void ScreenShot::drawXYWHInfo() {
                          QStringLiteral("双击选择区域发送");
     m_painter.fillRect(box, QColor(239, 234, 228, 200));
     m_painter.save();
+    // Five lines have to fit the 60 pixels of the box.
+    QFont font = m_painter.font();
+    font.setPixelSize(10);
+    m_painter.setFont(font);
     m_painter.setPen(Qt::black);
     m_painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     m_painter.restore();
