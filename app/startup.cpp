@@ -120,6 +120,8 @@ int runClient(int argc, char** argv, bool publish) {
 
     Translator::instance()->load(QStringLiteral("zh"));
     app.installTranslator(Translator::instance());
+    // Bindings of translated texts are re-evaluated whenever the front end switches language.
+    QObject::connect(Translator::instance(), &Translator::languageChanged, engine, &QQmlEngine::retranslate);
 
     publishBackEnd(context);
 

@@ -16,6 +16,7 @@ import TrayIconUpdate 1.0
     function brimlo() {} function about() {} function switchUser() {}
     function relogin() {} function main_quit() {} function trayIconTriggered() {}
     TrayIconUpdate { id: trayUpdate }
+    property string boundText: qsTranslate("SelfdomSetting", "取消")
     function report() {
         console.log("resize:" + (typeof Resize))
         console.log("voice:" + (typeof chatVoiceMessage.startRecorder))
@@ -23,6 +24,7 @@ import TrayIconUpdate 1.0
         console.log("zh:" + qsTranslate("SelfdomSetting", "取消"))
         translator.load("en")
         console.log("en:" + qsTranslate("SelfdomSetting", "取消"))
+        console.log("bound:" + boundText)
         trayUpdate.updateTrayIconTips("tip")
         Qt.quit()
     }
@@ -54,6 +56,7 @@ private slots:
         QVERIFY2(output.contains("screenshot:function"), output.constData());
         QVERIFY2(output.contains("zh:取消"), output.constData());
         QVERIFY2(output.contains("en:Cancel"), output.constData());
+        QVERIFY2(output.contains("bound:Cancel"), output.constData());
     }
 };
 
