@@ -21,6 +21,8 @@ Rectangle {
 
         ColumnLayout {
             Layout.preferredWidth: 300
+            Layout.maximumWidth: 300
+            Layout.fillWidth: false
             Layout.fillHeight: true
             spacing: 0
 
@@ -193,7 +195,7 @@ Rectangle {
             }
         }
 
-        Rectangle { Layout.fillHeight: true; width: 1; color: theme.line }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: theme.line }
 
         Item {
             Layout.fillWidth: true

@@ -17,6 +17,7 @@ Item {
     property var im: ({ "port": "", "password": "", "domain": "", "conference": "", "ip": "" })
     property string loginName: ""
     property string typedPassword: ""  // kept in memory only, for "relogin"
+    property string duplicateConfirmed: ""
 
     // IM connection as the back end reports it.
     property bool imConnected: false
@@ -86,8 +87,12 @@ Item {
             loginError = qsTr("请先设置OA服务器地址")
             return
         }
-        if (backend.fileIo && backend.fileIo.findstrusersharememory && backend.fileIo.findstrusersharememory(name)) {
-            loginError = qsTr("该账号已在本机登录")
+        // The shared list cannot tell a running copy from one that ended without logging out, so a second
+        // click goes ahead.
+        if (backend.fileIo && backend.fileIo.findstrusersharememory && backend.fileIo.findstrusersharememory(name)
+                && duplicateConfirmed !== name) {
+            duplicateConfirmed = name
+            loginError = qsTr("该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。")
             return
         }
         if (!webLogin)

@@ -13,6 +13,8 @@ ApplicationWindow {
     minimumWidth: 720
     minimumHeight: 480
     visible: true
+    palette.dark: "#1f6fe0"
+    palette.highlight: "#1f6fe0"
     title: session.state === "in" ? qsTr("Brimlo - %1").arg(session.me.name) : qsTr("Brimlo")
 
     // "--window-slot=N" places the N-th of several clients started side by side.
