@@ -26,6 +26,124 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>添加成员</source>
+        <translation>Add members</translation>
+    </message>
+    <message>
+        <source>移出成员</source>
+        <translation>Remove members</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>发送语音</source>
+        <translation>Send voice note</translation>
+    </message>
+    <message>
+        <source>语音</source>
+        <translation>Voice</translation>
+    </message>
+    <message>
+        <source>抖动</source>
+        <translation>Shake</translation>
+    </message>
+    <message>
+        <source>● 正在录音</source>
+        <translation>● Recording</translation>
+    </message>
+    <message>
+        <source>输入消息，Enter 发送，Shift+Enter 换行</source>
+        <translation>Type a message: Enter sends, Shift+Enter starts a new line</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Choose a picture</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose a file</translation>
+    </message>
+    <message>
+        <source>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</source>
+        <translation>Pictures (*.png *.jpg *.jpeg *.bmp *.gif)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>GroupCreate</name>
+    <message>
+        <source>创建群</source>
+        <translation>New group</translation>
+    </message>
+    <message>
+        <source>群名称</source>
+        <translation>Group name</translation>
+    </message>
+    <message>
+        <source>选择成员</source>
+        <translation>Choose members</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPage</name>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>记住用户名</source>
+        <translation>Remember user name</translation>
+    </message>
+    <message>
+        <source>服务器设置</source>
+        <translation>Server settings</translation>
+    </message>
+    <message>
+        <source>正在登录…</source>
+        <translation>Logging in…</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>OA服务器：%1</source>
+        <translation>OA server: %1</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>not set</translation>
+    </message>
 </context>
 <context>
     <name>LoginSetting</name>
@@ -37,6 +155,201 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>服务器设置</source>
+        <translation>Server settings</translation>
+    </message>
+    <message>
+        <source>OA地址</source>
+        <translation>OA address</translation>
+    </message>
+    <message>
+        <source>未填写OA地址时按所选网络使用下面的地址：</source>
+        <translation>Without an OA address, the address of the chosen network is used:</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>内网</source>
+        <translation>Inner network</translation>
+    </message>
+    <message>
+        <source>外网</source>
+        <translation>Outer network</translation>
+    </message>
+    <message>
+        <source>测试网</source>
+        <translation>Test network</translation>
+    </message>
+    <message>
+        <source>内网地址</source>
+        <translation>Inner network address</translation>
+    </message>
+    <message>
+        <source>外网地址</source>
+        <translation>Outer network address</translation>
+    </message>
+    <message>
+        <source>测试网地址</source>
+        <translation>Test network address</translation>
+    </message>
+</context>
+<context>
+    <name>MainBottomOperating</name>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>OA工作台</source>
+        <translation>OA workbench</translation>
+    </message>
+    <message>
+        <source>创建群</source>
+        <translation>New group</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>MainTopOperating</name>
+    <message>
+        <source>编辑个性签名</source>
+        <translation>Edit your signature</translation>
+    </message>
+    <message>
+        <source>心跳 %1/%2 · 重连 %3</source>
+        <translation>Heartbeat %1/%2 · reconnected %3</translation>
+    </message>
+    <message>
+        <source>已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4</source>
+        <translation>%1 heartbeats sent, %2 lost, %3 automatic reconnections; logged in at %4</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>立即重连</source>
+        <translation>Reconnect now</translation>
+    </message>
+    <message>
+        <source>消息 (%1)</source>
+        <translation>Messages (%1)</translation>
+    </message>
+    <message>
+        <source>消息</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>联系人</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>群组</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>还没有会话</source>
+        <translation>No conversations yet</translation>
+    </message>
+    <message>
+        <source>还没有群组</source>
+        <translation>No groups yet</translation>
+    </message>
+    <message>
+        <source>选择一个会话开始聊天</source>
+        <translation>Choose a conversation to start chatting</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPage</name>
+    <message>
+        <source>切换用户</source>
+        <translation>Switch user</translation>
+    </message>
+    <message>
+        <source>重新登录</source>
+        <translation>Log in again</translation>
+    </message>
+    <message>
+        <source>关于Brimlo</source>
+        <translation>About Brimlo</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBubble</name>
+    <message>
+        <source>你发送了一个窗口抖动</source>
+        <translation>You sent a shake</translation>
+    </message>
+    <message>
+        <source>%1 发送了一个窗口抖动</source>
+        <translation>%1 sent a shake</translation>
+    </message>
+    <message>
+        <source>正在发送 %1%</source>
+        <translation>Sending %1%</translation>
+    </message>
+    <message>
+        <source>发送失败</source>
+        <translation>Not sent</translation>
+    </message>
+    <message>
+        <source>✓ 已送达</source>
+        <translation>✓ Delivered</translation>
+    </message>
+    <message>
+        <source>已发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>图片加载中…</source>
+        <translation>Loading picture…</translation>
+    </message>
+    <message>
+        <source>查看原图</source>
+        <translation>View full size</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>下载中…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>重新下载</source>
+        <translation>Download again</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>%1″ 语音</source>
+        <translation>%1″ voice note</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
 </context>
 <context>
     <name>MessageDailog</name>
@@ -44,12 +357,59 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSetting</name>
+    <message>
+        <source>网络选择</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>内网</source>
+        <translation>Inner network</translation>
+    </message>
+    <message>
+        <source>外网</source>
+        <translation>Outer network</translation>
+    </message>
+    <message>
+        <source>测试网</source>
+        <translation>Test network</translation>
+    </message>
+    <message>
+        <source>当前OA地址：%1</source>
+        <translation>Current OA address: %1</translation>
+    </message>
+    <message>
+        <source>填写了OA地址时网络选择不起作用；新的选择在下次登录时生效。</source>
+        <translation>The network choice applies when no OA address is set; it takes effect at the next login.</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
 </context>
 <context>
     <name>PersonalizedSignature</name>
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>修改个性签名</source>
+        <translation>Edit signature</translation>
+    </message>
+    <message>
+        <source>写点什么吧</source>
+        <translation>Write something</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -61,6 +421,173 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>文件保存位置</source>
+        <translation>Where files are saved</translation>
+    </message>
+    <message>
+        <source>默认：文档文件夹</source>
+        <translation>Default: the documents folder</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>选择文件保存位置</source>
+        <translation>Choose where files are saved</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>无法连接OA服务器，请检查网络设置</source>
+        <translation>Cannot reach the OA server; please check the network settings</translation>
+    </message>
+    <message>
+        <source>请输入用户名和密码</source>
+        <translation>Please enter user name and password</translation>
+    </message>
+    <message>
+        <source>请先设置OA服务器地址</source>
+        <translation>Please set the OA server address first</translation>
+    </message>
+    <message>
+        <source>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</source>
+        <translation>This account is already logged in on this computer (or did not log out last time). Click Log in again to go ahead.</translation>
+    </message>
+    <message>
+        <source>登录服务不可用</source>
+        <translation>The login service is not available</translation>
+    </message>
+    <message>
+        <source>OA服务器的回复无法识别</source>
+        <translation>The OA server's reply was not understood</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>Wrong user name or password</translation>
+    </message>
+    <message>
+        <source>即时通讯不可用</source>
+        <translation>Instant messaging is not available</translation>
+    </message>
+    <message>
+        <source>无法解析即时通讯服务器地址</source>
+        <translation>The IM server address cannot be resolved</translation>
+    </message>
+    <message>
+        <source>正在连接即时通讯服务器…</source>
+        <translation>Connecting to the IM server…</translation>
+    </message>
+    <message>
+        <source>正在重新连接即时通讯服务器（第%1次）</source>
+        <translation>Reconnecting to the IM server (attempt %1)</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>即时通讯服务器连接失败，%1秒后重试</source>
+        <translation>Cannot reach the IM server, retrying in %1 s</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>个性签名已保存</source>
+        <translation>Signature saved</translation>
+    </message>
+    <message>
+        <source>个性签名保存失败</source>
+        <translation>The signature could not be saved</translation>
+    </message>
+    <message>
+        <source>Brimlo - %1条未读消息</source>
+        <translation>Brimlo - %1 unread messages</translation>
+    </message>
+    <message>
+        <source>即时通讯未连接，消息未发送</source>
+        <translation>Not connected to the IM server: the message was not sent</translation>
+    </message>
+    <message>
+        <source>文件上传不可用</source>
+        <translation>File upload is not available</translation>
+    </message>
+    <message>
+        <source>即时通讯未连接，无法创建群</source>
+        <translation>Not connected to the IM server: the group cannot be created</translation>
+    </message>
+    <message>
+        <source>%1 创建了群</source>
+        <translation>%1 created the group</translation>
+    </message>
+    <message>
+        <source>添加群成员</source>
+        <translation>Add group members</translation>
+    </message>
+    <message>
+        <source>移出群成员</source>
+        <translation>Remove group members</translation>
+    </message>
+    <message>
+        <source>OA 工作台</source>
+        <translation>OA workbench</translation>
+    </message>
+</context>
+<context>
+    <name>Setting</name>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>个人</source>
+        <translation>Personal</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Brimlo - %1</source>
+        <translation>Brimlo - %1</translation>
+    </message>
+    <message>
+        <source>Brimlo</source>
+        <translation>Brimlo</translation>
+    </message>
+    <message>
+        <source>Brimlo 桌面客户端
+版本 %1</source>
+        <translation>Brimlo desktop client
+Version %1</translation>
+    </message>
+    <message>
+        <source>关于Brimlo</source>
+        <translation>About Brimlo</translation>
+    </message>
+    <message>
+        <source>有新版本 %1，现在更新吗？</source>
+        <translation>Version %1 is available. Update now?</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>This is the newest version</translation>
     </message>
 </context>
 </TS>

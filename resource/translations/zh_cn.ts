@@ -26,6 +26,124 @@
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>添加成员</source>
+        <translation>添加成员</translation>
+    </message>
+    <message>
+        <source>移出成员</source>
+        <translation>移出成员</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>发送语音</source>
+        <translation>发送语音</translation>
+    </message>
+    <message>
+        <source>语音</source>
+        <translation>语音</translation>
+    </message>
+    <message>
+        <source>抖动</source>
+        <translation>抖动</translation>
+    </message>
+    <message>
+        <source>● 正在录音</source>
+        <translation>● 正在录音</translation>
+    </message>
+    <message>
+        <source>输入消息，Enter 发送，Shift+Enter 换行</source>
+        <translation>输入消息，Enter 发送，Shift+Enter 换行</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>选择图片</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</source>
+        <translation>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+</context>
+<context>
+    <name>GroupCreate</name>
+    <message>
+        <source>创建群</source>
+        <translation>创建群</translation>
+    </message>
+    <message>
+        <source>群名称</source>
+        <translation>群名称</translation>
+    </message>
+    <message>
+        <source>选择成员</source>
+        <translation>选择成员</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPage</name>
+    <message>
+        <source>用户名</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>记住用户名</source>
+        <translation>记住用户名</translation>
+    </message>
+    <message>
+        <source>服务器设置</source>
+        <translation>服务器设置</translation>
+    </message>
+    <message>
+        <source>正在登录…</source>
+        <translation>正在登录…</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>OA服务器：%1</source>
+        <translation>OA服务器：%1</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>未设置</translation>
+    </message>
 </context>
 <context>
     <name>LoginSetting</name>
@@ -37,12 +155,242 @@
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>服务器设置</source>
+        <translation>服务器设置</translation>
+    </message>
+    <message>
+        <source>OA地址</source>
+        <translation>OA地址</translation>
+    </message>
+    <message>
+        <source>未填写OA地址时按所选网络使用下面的地址：</source>
+        <translation>未填写OA地址时按所选网络使用下面的地址：</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>内网</source>
+        <translation>内网</translation>
+    </message>
+    <message>
+        <source>外网</source>
+        <translation>外网</translation>
+    </message>
+    <message>
+        <source>测试网</source>
+        <translation>测试网</translation>
+    </message>
+    <message>
+        <source>内网地址</source>
+        <translation>内网地址</translation>
+    </message>
+    <message>
+        <source>外网地址</source>
+        <translation>外网地址</translation>
+    </message>
+    <message>
+        <source>测试网地址</source>
+        <translation>测试网地址</translation>
+    </message>
+</context>
+<context>
+    <name>MainBottomOperating</name>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>OA工作台</source>
+        <translation>OA工作台</translation>
+    </message>
+    <message>
+        <source>创建群</source>
+        <translation>创建群</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>关于</translation>
+    </message>
+</context>
+<context>
+    <name>MainTopOperating</name>
+    <message>
+        <source>编辑个性签名</source>
+        <translation>编辑个性签名</translation>
+    </message>
+    <message>
+        <source>心跳 %1/%2 · 重连 %3</source>
+        <translation>心跳 %1/%2 · 重连 %3</translation>
+    </message>
+    <message>
+        <source>已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4</source>
+        <translation>已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>立即重连</source>
+        <translation>立即重连</translation>
+    </message>
+    <message>
+        <source>消息 (%1)</source>
+        <translation>消息 (%1)</translation>
+    </message>
+    <message>
+        <source>消息</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>联系人</source>
+        <translation>联系人</translation>
+    </message>
+    <message>
+        <source>群组</source>
+        <translation>群组</translation>
+    </message>
+    <message>
+        <source>还没有会话</source>
+        <translation>还没有会话</translation>
+    </message>
+    <message>
+        <source>还没有群组</source>
+        <translation>还没有群组</translation>
+    </message>
+    <message>
+        <source>选择一个会话开始聊天</source>
+        <translation>选择一个会话开始聊天</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPage</name>
+    <message>
+        <source>切换用户</source>
+        <translation>切换用户</translation>
+    </message>
+    <message>
+        <source>重新登录</source>
+        <translation>重新登录</translation>
+    </message>
+    <message>
+        <source>关于Brimlo</source>
+        <translation>关于Brimlo</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBubble</name>
+    <message>
+        <source>你发送了一个窗口抖动</source>
+        <translation>你发送了一个窗口抖动</translation>
+    </message>
+    <message>
+        <source>%1 发送了一个窗口抖动</source>
+        <translation>%1 发送了一个窗口抖动</translation>
+    </message>
+    <message>
+        <source>正在发送 %1%</source>
+        <translation>正在发送 %1%</translation>
+    </message>
+    <message>
+        <source>发送失败</source>
+        <translation>发送失败</translation>
+    </message>
+    <message>
+        <source>✓ 已送达</source>
+        <translation>✓ 已送达</translation>
+    </message>
+    <message>
+        <source>已发送</source>
+        <translation>已发送</translation>
+    </message>
+    <message>
+        <source>图片加载中…</source>
+        <translation>图片加载中…</translation>
+    </message>
+    <message>
+        <source>查看原图</source>
+        <translation>查看原图</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>另存为…</translation>
+    </message>
+    <message>
+        <source>下载中…</source>
+        <translation>下载中…</translation>
+    </message>
+    <message>
+        <source>重新下载</source>
+        <translation>重新下载</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>%1″ 语音</source>
+        <translation>%1″ 语音</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>播放</translation>
+    </message>
 </context>
 <context>
     <name>MessageDailog</name>
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSetting</name>
+    <message>
+        <source>网络选择</source>
+        <translation>网络选择</translation>
+    </message>
+    <message>
+        <source>内网</source>
+        <translation>内网</translation>
+    </message>
+    <message>
+        <source>外网</source>
+        <translation>外网</translation>
+    </message>
+    <message>
+        <source>测试网</source>
+        <translation>测试网</translation>
+    </message>
+    <message>
+        <source>当前OA地址：%1</source>
+        <translation>当前OA地址：%1</translation>
+    </message>
+    <message>
+        <source>填写了OA地址时网络选择不起作用；新的选择在下次登录时生效。</source>
+        <translation>填写了OA地址时网络选择不起作用；新的选择在下次登录时生效。</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
@@ -51,12 +399,13 @@
         <source>保存</source>
         <translation>保存</translation>
     </message>
-</context>
-<context>
-    <name>SelfdomSetting</name>
     <message>
-        <source>保存</source>
-        <translation>保存</translation>
+        <source>修改个性签名</source>
+        <translation>修改个性签名</translation>
+    </message>
+    <message>
+        <source>写点什么吧</source>
+        <translation>写点什么吧</translation>
     </message>
     <message>
         <source>取消</source>
@@ -84,6 +433,184 @@
     <message>
         <source>switch</source>
         <translation>切换用户</translation>
+    </message>
+</context>
+<context>
+    <name>SelfdomSetting</name>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>文件保存位置</source>
+        <translation>文件保存位置</translation>
+    </message>
+    <message>
+        <source>默认：文档文件夹</source>
+        <translation>默认：文档文件夹</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>浏览…</translation>
+    </message>
+    <message>
+        <source>选择文件保存位置</source>
+        <translation>选择文件保存位置</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>无法连接OA服务器，请检查网络设置</source>
+        <translation>无法连接OA服务器，请检查网络设置</translation>
+    </message>
+    <message>
+        <source>请输入用户名和密码</source>
+        <translation>请输入用户名和密码</translation>
+    </message>
+    <message>
+        <source>请先设置OA服务器地址</source>
+        <translation>请先设置OA服务器地址</translation>
+    </message>
+    <message>
+        <source>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</source>
+        <translation>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</translation>
+    </message>
+    <message>
+        <source>登录服务不可用</source>
+        <translation>登录服务不可用</translation>
+    </message>
+    <message>
+        <source>OA服务器的回复无法识别</source>
+        <translation>OA服务器的回复无法识别</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>即时通讯不可用</source>
+        <translation>即时通讯不可用</translation>
+    </message>
+    <message>
+        <source>无法解析即时通讯服务器地址</source>
+        <translation>无法解析即时通讯服务器地址</translation>
+    </message>
+    <message>
+        <source>正在连接即时通讯服务器…</source>
+        <translation>正在连接即时通讯服务器…</translation>
+    </message>
+    <message>
+        <source>正在重新连接即时通讯服务器（第%1次）</source>
+        <translation>正在重新连接即时通讯服务器（第%1次）</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>即时通讯服务器连接失败，%1秒后重试</source>
+        <translation>即时通讯服务器连接失败，%1秒后重试</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>个性签名已保存</source>
+        <translation>个性签名已保存</translation>
+    </message>
+    <message>
+        <source>个性签名保存失败</source>
+        <translation>个性签名保存失败</translation>
+    </message>
+    <message>
+        <source>Brimlo - %1条未读消息</source>
+        <translation>Brimlo - %1条未读消息</translation>
+    </message>
+    <message>
+        <source>即时通讯未连接，消息未发送</source>
+        <translation>即时通讯未连接，消息未发送</translation>
+    </message>
+    <message>
+        <source>文件上传不可用</source>
+        <translation>文件上传不可用</translation>
+    </message>
+    <message>
+        <source>即时通讯未连接，无法创建群</source>
+        <translation>即时通讯未连接，无法创建群</translation>
+    </message>
+    <message>
+        <source>%1 创建了群</source>
+        <translation>%1 创建了群</translation>
+    </message>
+    <message>
+        <source>添加群成员</source>
+        <translation>添加群成员</translation>
+    </message>
+    <message>
+        <source>移出群成员</source>
+        <translation>移出群成员</translation>
+    </message>
+    <message>
+        <source>OA 工作台</source>
+        <translation>OA 工作台</translation>
+    </message>
+</context>
+<context>
+    <name>Setting</name>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>个人</source>
+        <translation>个人</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Brimlo - %1</source>
+        <translation>Brimlo - %1</translation>
+    </message>
+    <message>
+        <source>Brimlo</source>
+        <translation>Brimlo</translation>
+    </message>
+    <message>
+        <source>Brimlo 桌面客户端
+版本 %1</source>
+        <translation>Brimlo 桌面客户端
+版本 %1</translation>
+    </message>
+    <message>
+        <source>关于Brimlo</source>
+        <translation>关于Brimlo</translation>
+    </message>
+    <message>
+        <source>有新版本 %1，现在更新吗？</source>
+        <translation>有新版本 %1，现在更新吗？</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>已是最新版本</translation>
     </message>
 </context>
 </TS>
