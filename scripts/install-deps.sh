@@ -13,6 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgloox-dev prosody lua-unbound openssl
   xvfb xauth pulseaudio pulseaudio-utils sox
+  clang nginx curl time
   fonts-noto-cjk
 )
 
