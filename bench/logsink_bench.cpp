@@ -28,8 +28,10 @@ double recordsPerSecond(int perThread, const std::function<void(int)>& writeReco
     }
     QElapsedTimer timer;
     timer.start();
-    for (QThread* thread : threads) thread->start();
-    for (QThread* thread : threads) thread->wait();
+    for (QThread* thread : threads)
+        thread->start();
+    for (QThread* thread : threads)
+        thread->wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
     qDeleteAll(threads);
     return kThreads * perThread / seconds;
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
     QDir(home.path()).mkpath(QStringLiteral("Documents/brimlo_zelk"));
     QCoreApplication app(argc, argv);
     const int perThread = argc > 1 ? atoi(argv[1]) : 5000;
-    const QString text = QStringLiteral("LoginServer::onStreamEvent: 客户端即将进行身份验证. benchmark record");
+    const QString text =
+        QStringLiteral("LoginServer::onStreamEvent: 客户端即将进行身份验证. benchmark record");
 
     const QMessageLogContext context(nullptr, 0, nullptr, nullptr);
     const double sink = recordsPerSecond(perThread, [&](int) { outputMessage(QtDebugMsg, context, text); });
@@ -53,7 +56,8 @@ int main(int argc, char** argv) {
     QMutex lock;
     const double baseline = recordsPerSecond(perThread, [&](int) {
         const QString record =
-            logsink::formatRecord(QtDebugMsg, nullptr, 0, text, QDateTime::currentDateTime()) + QStringLiteral("\r\n");
+            logsink::formatRecord(QtDebugMsg, nullptr, 0, text, QDateTime::currentDateTime()) +
+            QStringLiteral("\r\n");
         QMutexLocker locker(&lock);
         open.write(record.toUtf8());
         open.flush();

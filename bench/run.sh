@@ -1,34 +1,68 @@
 #!/usr/bin/env bash
-# Runs every benchmark several times and writes the medians, each with its baseline, to docs/benchmarks.md.
-# RUNS (default 5) sets the repetitions; BUILD_DIR (default build) the build to measure.
+# Runs every benchmark several times and writes the medians, each with its baseline from the same run,
+# to docs/benchmarks.md. RUNS (default 5) sets the repetitions, BUILD_DIR (default build-bench) the
+# Release build to measure, UPLOAD_MIB and DOWNLOAD_MIB (default 1024) the transfer sizes.
+# Needs Xvfb, prosody, nginx and curl (scripts/install-deps.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-build_dir=${BUILD_DIR:-build}
+build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-5}
+upload_mib=${UPLOAD_MIB:-1024}
+download_mib=${DOWNLOAD_MIB:-1024}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" >/dev/null
 
+source scripts/test-services.sh
+start_test_services
+export DISPLAY=${BRIMLO_TEST_DISPLAY:-}
+
 median() { sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# Runs a benchmark program RUNS times; each run prints "<name> <v1> <v2> ...". Sets col[i] to the median
+# of column i (1-based, after the name).
+declare -a col
+run_bench() {
+    local out; out=$(mktemp)
+    for _ in $(seq "$runs"); do
+        "$@" 2>>"$build_dir/bench.log" | tail -n 1 >>"$out"
+    done
+    col=()
+    local columns; columns=$(awk '{print NF; exit}' "$out")
+    for i in $(seq 2 "$columns"); do
+        col[$((i - 1))]=$(awk -v c="$i" '{print $c}' "$out" | median)
+    done
+    rm -f "$out"
+}
 
 rows=()
+: >"$build_dir/bench.log"
 
 # Log sink: records per second from four threads against a writer that keeps its file open.
-sink=(); open=()
-for _ in $(seq "$runs"); do
-    read -r _ s o < <("$build_dir/bench/brimlo_bench_logsink" 5000)
-    sink+=("$s"); open+=("$o")
-done
-s=$(printf '%s\n' "${sink[@]}" | median); o=$(printf '%s\n' "${open[@]}" | median)
-rows+=("| Log sink, 4 threads | $s records/s | $o records/s (file kept open) | $(awk -v a="$s" -v b="$o" 'BEGIN {printf "%.2f", a / b}') | reported (one open and close per record by design) |")
+run_bench "$build_dir/bench/brimlo_bench_logsink" 5000
+rows+=("| Log sink, 4 threads | ${col[1]} records/s | ${col[2]} records/s (file kept open) | $(ratio "${col[1]}" "${col[2]}") | reported (one open and close per record by design) |")
+
+# Upload to a loopback HTTP sink: the client's streamed multipart post against curl posting the same body.
+run_bench "$build_dir/bench/brimlo_bench_upload" "$upload_mib"
+rows+=("| Upload ${upload_mib} MiB, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.8 |")
+rows+=("| Upload ${upload_mib} MiB, peak RSS growth | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | — | — | < 32 MiB |")
+
+# Start-up to the first frame and idle memory, against a minimal QML application with the same front end.
+if [ -n "$DISPLAY" ]; then
+    run_bench "$build_dir/bench/brimlo_bench_startup"
+    rows+=("| Start-up to first frame | ${col[1]} ms | ${col[2]} ms (minimal QML application) | $(ratio "${col[1]}" "${col[2]}") | ≤ 1.3 |")
+    rows+=("| Idle memory (RSS) | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | $(awk -v k="${col[4]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | $(ratio "${col[3]}" "${col[4]}") | ≤ 1.3 |")
+fi
 
 {
     echo "# Benchmarks"
     echo
-    echo "Medians of $runs runs on $(nproc) cores, $(date -u +%Y-%m-%d). Produced by \`bench/run.sh\`."
+    echo "Medians of $runs runs on $(nproc) cores, $(date -u +%Y-%m-%d), Release build. Produced by \`bench/run.sh\`;"
+    echo "every baseline was measured in the same run. Ratios are client / baseline (for times and memory, lower is better)."
     echo
     echo "| Benchmark | Client | Baseline | Ratio | Target |"
     echo "|---|---|---|---|---|"
     printf '%s\n' "${rows[@]}"
-} > docs/benchmarks.md
+} >docs/benchmarks.md
 cat docs/benchmarks.md
