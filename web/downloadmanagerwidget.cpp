@@ -22,9 +22,13 @@ DownloadManagerWidget::DownloadManagerWidget(QWidget* parent)
 
 DownloadManagerWidget::~DownloadManagerWidget() = default;
 
-QLabel* DownloadManagerWidget::zeroItemsLabel() const { return m_ui->m_zeroItemsLabel; }
+QLabel* DownloadManagerWidget::zeroItemsLabel() const {
+    return m_ui->m_zeroItemsLabel;
+}
 
-QVBoxLayout* DownloadManagerWidget::itemsLayout() const { return m_ui->m_itemsLayout; }
+QVBoxLayout* DownloadManagerWidget::itemsLayout() const {
+    return m_ui->m_itemsLayout;
+}
 
 void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) {
     if (download->property(handledProperty).toBool()) {

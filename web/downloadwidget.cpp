@@ -66,8 +66,9 @@ void DownloadWidget::updateWidget() {
     switch (m_download->state()) {
         case QWebEngineDownloadItem::DownloadRequested:
         case QWebEngineDownloadItem::DownloadInProgress:
-            if (totalBytes >= 0) {
-                m_ui->m_progressBar->setValue(totalBytes > 0 ? qRound(100 * receivedBytes / totalBytes) : 0);
+            // The engine reports an unknown size as 0 as well as negative.
+            if (totalBytes > 0) {
+                m_ui->m_progressBar->setValue(qRound(100 * receivedBytes / totalBytes));
                 m_ui->m_progressBar->setDisabled(false);
                 m_ui->m_progressBar->setFormat(
                     QStringLiteral("%p% - %1/%2 已下载/总大小 - %3/s")
