@@ -3,9 +3,9 @@
 #include <gloox/client.h>
 #include <gloox/disco.h>
 #include <gloox/gloox.h>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QThread>
 
@@ -25,6 +25,10 @@ LoginServer* LoginServer::getInstance() {
 
 LoginServer::LoginServer(QObject* parent) : QObject(parent), m_pProcess(new QProcess(this)) {
     qRegisterMetaType<gloox::Client*>();
+    // The application waits for the global pool's tasks when it ends: the loops must end first.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &LoginServer::logoutServer);
+    }
 }
 
 gloox::Client* LoginServer::getPLoginClient() {
@@ -33,7 +37,7 @@ gloox::Client* LoginServer::getPLoginClient() {
 }
 
 gloox::JID LoginServer::getJid() const {
-    QMutexLocker locker(&m_stateLock);
+    std::lock_guard<std::mutex> locker(m_stateLock);
     return m_jid;
 }
 
@@ -46,14 +50,14 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
     if (strServerIp.isEmpty()) {
         return;
     }
-    QMutexLocker operation(&m_operationLock);
+    std::lock_guard<std::mutex> operation(m_operationLock);
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_strAccount = strOid + QStringLiteral("pq") + strUserName;
     }
     qDebug().noquote() << "登录参数" << strOid << strUserName << strServerName << strServerIp << strPort;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_strPasswd = strPasswd;
         m_strServerName = strServerName;
         m_strServerIp = strServerIp;
@@ -64,7 +68,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
     const QString number = loginnumber::get();
     rebuildIdentity(number);
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_iUserId = strUserName.toInt();
     }
     buildClient(false);
@@ -72,7 +76,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
 }
 
 void LoginServer::rebuildIdentity(const QString& loginNumber) {
-    QMutexLocker locker(&m_stateLock);
+    std::lock_guard<std::mutex> locker(m_stateLock);
     m_strLoginTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_strResource = QStringLiteral("PC") + loginNumber;
     gloox::JID jid((m_strAccount + QStringLiteral("@") + m_strServerName).toStdString());
@@ -86,7 +90,7 @@ void LoginServer::buildClient(bool logCreation) {
     std::string password;
     QString port;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         jid = m_jid;
         password = m_strPasswd.toStdString();
         port = m_strPort;
@@ -123,7 +127,7 @@ void LoginServer::onConnect() {
     QString loginTime;
     int userId = 0;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         loginTime = m_strLoginTime;
         userId = m_iUserId;
     }
@@ -135,7 +139,7 @@ void LoginServer::onConnect() {
     {
         // Together with the loop's own test, so a loop that is just ending is never mistaken for a running
         // one.
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_bLoggedIn = true;
         if (m_strHeartBeatMarker != QLatin1String("start")) {
             m_strHeartBeatMarker = QStringLiteral("start");

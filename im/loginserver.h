@@ -5,10 +5,11 @@
 #include <gloox/jid.h>
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class QProcess;
 class QThread;
@@ -71,6 +72,9 @@ private:
     void rebuildIdentity(const QString& loginNumber);
     void startThread(ReceiveLoop* loop);
     void disconnectCurrent();
+    // The pause between heartbeat cycles; a logout cuts it short.
+    void heartBeatPause();
+    void wakeHeartBeat();
 
     static LoginServer* m_instance;
 
@@ -81,10 +85,10 @@ private:
     QList<ReceiveLoop*> m_replacedLoops;  // kept for the program's life; guarded by m_operationLock
 
     // Login, relogin and logout run one at a time, whichever thread calls them.
-    QMutex m_operationLock;
+    std::mutex m_operationLock;
 
     // Guards the account data, the identity and the heartbeat marker, which several threads read.
-    mutable QMutex m_stateLock;
+    mutable std::mutex m_stateLock;
     gloox::JID m_jid;
     QString m_strAccount;
     QString m_strPasswd;
@@ -99,6 +103,10 @@ private:
     // Written by the heartbeat thread only.
     int m_iHeartBeatCount = 0;
     int m_iLoseHeartBeat = 0;
+
+    std::mutex m_pauseLock;
+    std::condition_variable m_pauseWake;
+    bool m_bWakeHeartBeat = false;  // guarded by m_pauseLock
 
     std::atomic<QThread*> m_pHeartBeatThread{nullptr};
     std::atomic<QThread*> m_pReceiveThread{nullptr};

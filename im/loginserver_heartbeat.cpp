@@ -1,8 +1,7 @@
 #include <gloox/client.h>
 #include <QDebug>
-#include <QMutexLocker>
-#include <QTest>
 #include <QThread>
+#include <chrono>
 #include <memory>
 
 #include "im/hearteventhandler.h"
@@ -14,15 +13,20 @@
 int LoginServer::heartBeatThread() {
     m_pHeartBeatThread = QThread::currentThread();
     if (!getPLoginClient()) {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_strHeartBeatMarker.clear();
         return -1;
     }
     auto handler = std::make_unique<HeartEventHandler>();
+    {
+        // A logout from before this loop does not cut its first pause short.
+        std::lock_guard<std::mutex> locker(m_pauseLock);
+        m_bWakeHeartBeat = false;
+    }
     for (;;) {
         {
             // The marker is cleared when the loop ends, so the next login starts a loop again.
-            QMutexLocker locker(&m_stateLock);
+            std::lock_guard<std::mutex> locker(m_stateLock);
             if (!m_bLoggedIn) {
                 m_strHeartBeatMarker.clear();
                 break;
@@ -49,9 +53,24 @@ int LoginServer::heartBeatThread() {
             emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
             handler->resetHeartBeatCount();
         }
-        QTest::qSleep(heartBeatPauseMs);
+        heartBeatPause();
     }
     return 0;
+}
+
+void LoginServer::heartBeatPause() {
+    std::unique_lock<std::mutex> locker(m_pauseLock);
+    m_pauseWake.wait_for(locker, std::chrono::milliseconds(heartBeatPauseMs),
+                         [this] { return m_bWakeHeartBeat; });
+    m_bWakeHeartBeat = false;
+}
+
+void LoginServer::wakeHeartBeat() {
+    {
+        std::lock_guard<std::mutex> locker(m_pauseLock);
+        m_bWakeHeartBeat = true;
+    }
+    m_pauseWake.notify_all();
 }
 
 void LoginServer::disconnectCurrent() {
@@ -61,7 +80,7 @@ void LoginServer::disconnectCurrent() {
 }
 
 void LoginServer::reloginSever() {
-    QMutexLocker operation(&m_operationLock);
+    std::lock_guard<std::mutex> operation(m_operationLock);
     m_bLoggedIn = false;
     disconnectCurrent();
     const QString number = loginnumber::get();
@@ -70,7 +89,7 @@ void LoginServer::reloginSever() {
     QString fullJid;
     QString port;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         fullJid = QString::fromStdString(m_jid.full());
         port = m_strPort;
     }
@@ -79,9 +98,10 @@ void LoginServer::reloginSever() {
 }
 
 void LoginServer::logoutServer() {
-    QMutexLocker operation(&m_operationLock);
+    std::lock_guard<std::mutex> operation(m_operationLock);
     m_bLoggedIn = false;
     disconnectCurrent();
+    wakeHeartBeat();
 }
 
 void LoginServer::onDisconnect(gloox::ConnectionError e) {

@@ -1,7 +1,6 @@
 #include "im/receiveloop.h"
 
 #include <gloox/client.h>
-#include <QMutexLocker>
 
 #include "im/clienttls.h"
 
@@ -14,19 +13,19 @@ ReceiveLoop* ReceiveLoop::current() {
 }
 
 void ReceiveLoop::post(std::function<void(gloox::Client&)> action) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (!m_ended) {
         m_pending.push_back(std::move(action));
     }
 }
 
 void ReceiveLoop::requestDisconnect() {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_disconnectRequested = true;
 }
 
 bool ReceiveLoop::takeWork(std::vector<std::function<void(gloox::Client&)>>& actions) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     actions.swap(m_pending);
     return m_disconnectRequested;
 }
@@ -37,7 +36,7 @@ void ReceiveLoop::run() {
     // A first attempt that failed left the client disconnected: this attempt is a new one,
     // unless the client was given up in the meantime.
     if (m_client->state() == gloox::StateDisconnected) {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         connected = !m_disconnectRequested;
     }
     if (connected && m_client->state() == gloox::StateDisconnected) {
@@ -61,7 +60,7 @@ void ReceiveLoop::run() {
         }
     }
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_ended = true;
         m_pending.clear();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMutex>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace gloox {
@@ -36,7 +36,7 @@ private:
     bool takeWork(std::vector<std::function<void(gloox::Client&)>>& actions);
 
     gloox::Client* const m_client;
-    QMutex m_lock;
+    std::mutex m_lock;
     std::vector<std::function<void(gloox::Client&)>> m_pending;  // guarded by m_lock
     bool m_disconnectRequested = false;                          // guarded by m_lock
     bool m_ended = false;                                        // guarded by m_lock

@@ -50,8 +50,13 @@ class TestLoginServer : public QObject {
             return;
         }
         gloox::Client* client = server->getPLoginClient();
+        const bool reportFollows = client->state() != gloox::StateDisconnected;
+        const int reports = seen->reasons.count(failedText());
         server->logoutServer();
         QTRY_VERIFY_WITH_TIMEOUT(client->state() == gloox::StateDisconnected, 5000);
+        if (reportFollows) {
+            QTRY_VERIFY_WITH_TIMEOUT(seen->reasons.count(failedText()) > reports, 5000);
+        }
     }
 
 private slots:
@@ -199,8 +204,8 @@ private slots:
         gloox::Client* first = server->getPLoginClient();
         login(QStringLiteral("57"), password57, prosody.port());
         QTRY_COMPARE_WITH_TIMEOUT(seen->reasons.count(connectedText()), 2, 10000);
-        QVERIFY(seen->reasons.contains(failedText()));
-        QVERIFY(log().contains(userRequestedText()));
+        QTRY_VERIFY(seen->reasons.contains(failedText()));
+        QTRY_VERIFY(log().contains(userRequestedText()));
         QVERIFY(server->getPLoginClient() != first);
         QCOMPARE(first->state(), gloox::StateDisconnected);
         QCOMPARE(server->getPLoginClient()->state(), gloox::StateConnected);
@@ -228,6 +233,8 @@ private slots:
         proxy.setForwarding(true);
         server->reloginSever();
         QTRY_VERIFY_WITH_TIMEOUT(server->getPLoginClient()->state() == gloox::StateConnected, 10000);
+        logoutAndWait();
+        QTest::qWait(1000);  // the reports of the replaced clients
     }
 
     void streamEventTexts_data() {

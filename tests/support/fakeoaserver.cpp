@@ -51,21 +51,37 @@ FakeOaServer::FakeOaServer(QObject* parent) : QObject(parent), m_server(new QTcp
     connect(m_server, &QTcpServer::newConnection, this, &FakeOaServer::onNewConnection);
 }
 
-FakeOaServer::~FakeOaServer() { qDeleteAll(m_connections); }
+FakeOaServer::~FakeOaServer() {
+    qDeleteAll(m_connections);
+}
 
-bool FakeOaServer::start() { return m_server->listen(QHostAddress::LocalHost, 0); }
+bool FakeOaServer::start() {
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
 
-quint16 FakeOaServer::port() const { return m_server->serverPort(); }
+quint16 FakeOaServer::port() const {
+    return m_server->serverPort();
+}
 
-QString FakeOaServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString FakeOaServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
 
-QString FakeOaServer::url(const QString& pathAndQuery) const { return baseUrl() + pathAndQuery; }
+QString FakeOaServer::url(const QString& pathAndQuery) const {
+    return baseUrl() + pathAndQuery;
+}
 
-void FakeOaServer::setRoute(const QByteArray& path, const FakeOaReply& reply) { m_routes.insert(path, reply); }
+void FakeOaServer::setRoute(const QByteArray& path, const FakeOaReply& reply) {
+    m_routes.insert(path, reply);
+}
 
-void FakeOaServer::queueReply(const QByteArray& path, const FakeOaReply& reply) { m_queued[path].append(reply); }
+void FakeOaServer::queueReply(const QByteArray& path, const FakeOaReply& reply) {
+    m_queued[path].append(reply);
+}
 
-void FakeOaServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+void FakeOaServer::setHandler(Handler handler) {
+    m_handler = std::move(handler);
+}
 
 bool FakeOaServer::waitForRequests(int count, int timeoutMs) {
     QElapsedTimer timer;

@@ -1,23 +1,24 @@
 #include "support/logcapture.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QtGlobal>
+#include <mutex>
 
 namespace {
 
-QMutex captureLock;
+std::mutex captureLock;
 QStringList captured;  // guarded by captureLock
 QtMessageHandler previousHandler = nullptr;
 
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+    // A deep copy: the message's buffer is shared with the framework, whose reference counting the
+    // thread sanitizer cannot see.
+    const QString copy(message.constData(), message.size());
     {
-        QMutexLocker locker(&captureLock);
-        captured << message;
+        std::lock_guard<std::mutex> locker(captureLock);
+        captured << copy;
     }
-    if (previousHandler) {
-        previousHandler(type, context, message);
-    }
+    // Straight to stderr: the test framework's own handler is not safe for messages from other threads.
+    fprintf(stderr, "%s\n", copy.toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -31,12 +32,12 @@ LogCapture::~LogCapture() {
 }
 
 QStringList LogCapture::lines() const {
-    QMutexLocker locker(&captureLock);
+    std::lock_guard<std::mutex> locker(captureLock);
     return captured;
 }
 
 bool LogCapture::contains(const QString& text) const {
-    QMutexLocker locker(&captureLock);
+    std::lock_guard<std::mutex> locker(captureLock);
     for (const QString& line : captured) {
         if (line.contains(text)) {
             return true;
@@ -46,11 +47,11 @@ bool LogCapture::contains(const QString& text) const {
 }
 
 int LogCapture::count(const QString& text) const {
-    QMutexLocker locker(&captureLock);
+    std::lock_guard<std::mutex> locker(captureLock);
     return captured.count(text);
 }
 
 void LogCapture::clear() {
-    QMutexLocker locker(&captureLock);
+    std::lock_guard<std::mutex> locker(captureLock);
     captured.clear();
 }

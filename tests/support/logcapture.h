@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-// Collects every message of the framework's message system, from any thread, while it exists.
-// Only one may exist at a time; messages still reach the previous handler. QtTest installs its own
-// handler when the test run starts: create the capture in initTestCase or later.
+// Collects every message of the framework's message system, from any thread, while it exists, and
+// prints it to stderr. Only one may exist at a time. QtTest installs its own handler when the test run
+// starts: create the capture in initTestCase or later.
 class LogCapture {
 public:
     LogCapture();

@@ -47,7 +47,9 @@ ProgramRunner::ProgramRunner(const QByteArray& frontEnd, Layout layout) {
     m_valid = true;
 }
 
-QString ProgramRunner::programFolder() const { return QFileInfo(m_program).absolutePath(); }
+QString ProgramRunner::programFolder() const {
+    return QFileInfo(m_program).absolutePath();
+}
 
 QProcessEnvironment ProgramRunner::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

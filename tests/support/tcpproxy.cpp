@@ -64,22 +64,19 @@ private:
 TcpProxy::TcpProxy() = default;
 
 TcpProxy::~TcpProxy() {
-    if (m_worker) {
-        QMetaObject::invokeMethod(
-            m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
-    }
     m_thread.quit();
     m_thread.wait();
+    delete m_worker;
 }
 
 bool TcpProxy::start(quint16 targetPort) {
     if (m_worker) {
         return false;
     }
-    m_thread.start();
+    // Listening happens here; the worker then moves to its thread before that thread starts.
     m_worker = new TcpProxyWorker(this, targetPort);
+    m_port = m_worker->listen();
     m_worker->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    m_thread.start();
     return m_port != 0;
 }

@@ -1,9 +1,9 @@
 #include "support/testenvironment.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace testenv {
 namespace {
@@ -52,12 +52,20 @@ void prepare() {
     }
 }
 
-bool hasDisplay() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
+bool hasDisplay() {
+    return qgetenv("QT_QPA_PLATFORM") == "xcb";
+}
 
-QString home() { return folder ? folder->path() : QString(); }
+QString home() {
+    return folder ? folder->path() : QString();
+}
 
-QString documentsFolder() { return home() + QStringLiteral("/Documents"); }
+QString documentsFolder() {
+    return home() + QStringLiteral("/Documents");
+}
 
-QString dataFolder() { return documentsFolder() + QStringLiteral("/brimlo_zelk"); }
+QString dataFolder() {
+    return documentsFolder() + QStringLiteral("/brimlo_zelk");
+}
 
 }  // namespace testenv
