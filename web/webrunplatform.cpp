@@ -1,12 +1,11 @@
 #include "web/webrunplatform.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include "im/loginserver.h"
 #include "web/sigwebengnie.h"
+#include "webservices/oarequest.h"
 #include "webservices/transdata.h"
 
 WebRunPlatform::WebRunPlatform(QObject* parent)
@@ -22,11 +21,7 @@ void WebRunPlatform::_vNewWindows(QString url, QString title1, bool maxshow, QSt
 
 void WebRunPlatform::_slot_request(QString url, QString cookie) {
     m_strCookie = cookie;
-    const QNetworkCookie sessionCookie(QByteArrayLiteral("JSESSIONID1"), cookie.toLatin1());
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::CookieHeader,
-                      QVariant::fromValue(QList<QNetworkCookie>{sessionCookie}));
-    m_pManager->get(request);
+    m_pManager->get(oarequest::withSessionCookie(url, cookie));
 }
 
 void WebRunPlatform::_slot_webgetData(QString a, QString b, QString c) {
@@ -55,6 +50,5 @@ void WebRunPlatform::_slot_setRoomid(QString roomId) {
 void WebRunPlatform::replyFinished(QNetworkReply* reply) {
     const QByteArray body = reply->readAll();
     reply->deleteLater();
-    const int end = body.indexOf('\0');
-    emit sigReplyMessage(QString::fromUtf8(end < 0 ? body : body.left(end)));
+    emit sigReplyMessage(oarequest::replyText(body));
 }

@@ -510,6 +510,35 @@ private slots:
         QCOMPARE(called.readAll(), QByteArray("brimlo_zelk\n"));
     }
 
+    void developerToolsOpenInAWindowOfTheirOwn() {
+        BrowserWindow* window = openWindow();
+        QWebEnginePage* inspected = window->currentTab()->page();
+        QVERIFY(
+            QMetaObject::invokeMethod(window, "handleDevToolsRequested", Q_ARG(QWebEnginePage*, inspected)));
+        QCOMPARE(browser->windows().size(), 2);
+        BrowserWindow* devTools = browser->windows().last();
+        QVERIFY(!devTools->urlLineEdit());
+        QCOMPARE(inspected->devToolsPage(), devTools->currentTab()->page());
+    }
+
+    void browserWindowOutlivesItsBrowser() {
+        auto* platform = new WebIEPlatform;
+        platform->_vNewWindows_ZELKbrowser(server.url(QStringLiteral("/left")), QStringLiteral("t"), false);
+        QPointer<BrowserWindow> window = platform->browser().windows().value(0);
+        QVERIFY(window);
+        delete platform;
+        QVERIFY(window);
+        QVERIFY(!window->browser());
+        // A page asking for a browser window now gets none; the window itself keeps working.
+        QTRY_COMPARE(window->currentTab()->title(), QStringLiteral("page /left"));
+        window->tabWidget()->createTab();
+        QVERIFY(QMetaObject::invokeMethod(window, "handleDevToolsRequested",
+                                          Q_ARG(QWebEnginePage*, window->currentTab()->page())));
+        dialogs.questionAnswer = QMessageBox::Yes;
+        window->close();
+        QTRY_VERIFY(!window);
+    }
+
     void ieVersionOperationsDoNothing() {
         WebIEPlatform platform;
         QCOMPARE(platform._GetIeVersion(), QString());

@@ -273,15 +273,26 @@ private slots:
         QTRY_VERIFY(!popup);
     }
 
+    void requestCarriesSessionCookie_data() {
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QByteArray>("cookieHeader");
+        QTest::newRow("plain") << "abc123" << QByteArray("JSESSIONID1=abc123");
+        QTest::newRow("line break cannot add a header")
+            << "abc\r\nX-Injected: 1" << QByteArray("JSESSIONID1=abcX-Injected: 1");
+    }
     void requestCarriesSessionCookie() {
+        QFETCH(QString, sessionId);
+        QFETCH(QByteArray, cookieHeader);
         server.setRoute("/data", FakeOaReply::withBody(QByteArray("答复\0tail", 11)));
         WebRunPlatform platform;
         QSignalSpy replies(&platform, &WebRunPlatform::sigReplyMessage);
-        platform._slot_request(server.url(QStringLiteral("/data?x=1")), QStringLiteral("abc123"));
+        platform._slot_request(server.url(QStringLiteral("/data?x=1")), sessionId);
         QTRY_COMPARE(replies.count(), 1);
         QCOMPARE(replies.first().first().toString(), QStringLiteral("答复"));
-        QCOMPARE(server.lastRequest().target, QByteArray("/data?x=1"));
-        QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("JSESSIONID1=abc123"));
+        const FakeOaRequest request = server.lastRequest();
+        QCOMPARE(request.target, QByteArray("/data?x=1"));
+        QCOMPARE(request.header("Cookie"), cookieHeader);
+        QCOMPARE(request.header("X-Injected"), QByteArray());
     }
 };
 
