@@ -29,17 +29,17 @@ PlayVoice* PlayVoice::getInstance() {
 PlayVoice::PlayVoice() : QThread(nullptr) {}
 
 void PlayVoice::setVoiceName(QString strVoiceName) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_voiceName = strVoiceName.split(QLatin1Char('/')).join(QLatin1Char('\\'));
 }
 
 QString PlayVoice::voiceName() const {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_voiceName;
 }
 
 void PlayVoice::stop() {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (!m_audioOutput || !m_runContext) {
         return;
     }
@@ -47,9 +47,11 @@ void PlayVoice::stop() {
     QMetaObject::invokeMethod(
         m_runContext,
         [this] {
-            QMutexLocker innerLocker(&m_lock);
-            QAudioOutput* output = m_audioOutput;
-            innerLocker.unlock();
+            QAudioOutput* output = nullptr;
+            {
+                std::lock_guard<std::mutex> innerLocker(m_lock);
+                output = m_audioOutput;
+            }
             if (output) {
                 output->stop();
             }
@@ -58,7 +60,7 @@ void PlayVoice::stop() {
 }
 
 QAudioOutput* PlayVoice::takeAudioOutput(QAudioOutput* expected) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (!m_audioOutput || (expected && m_audioOutput != expected)) {
         return nullptr;
     }
@@ -114,7 +116,7 @@ void PlayVoice::run() {
         }
     });
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_audioOutput = output;
         m_runContext = &context;
     }
@@ -122,15 +124,16 @@ void PlayVoice::run() {
     if (output->state() == QAudio::StoppedState) {
         outputStopped(output);  // could not open the device
     }
+    bool playing = false;
     {
-        QMutexLocker locker(&m_lock);
-        if (m_audioOutput) {
-            locker.unlock();
-            exec();
-        }
+        std::lock_guard<std::mutex> locker(m_lock);
+        playing = m_audioOutput != nullptr;
+    }
+    if (playing) {
+        exec();
     }
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_runContext = nullptr;
     }
     if (QAudioOutput* left = takeAudioOutput(nullptr)) {

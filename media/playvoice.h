@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QAudio>
-#include <QMutex>
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 class QAudioOutput;
 
@@ -38,7 +38,7 @@ private:
     QAudioOutput* takeAudioOutput(QAudioOutput* expected);
     void outputStopped(QAudioOutput* output);
 
-    mutable QMutex m_lock;  // guards the three fields below: run() and stop() are on different threads
+    mutable std::mutex m_lock;  // guards the three fields below: run() and stop() are on different threads
     QString m_voiceName;
     QAudioOutput* m_audioOutput = nullptr;
     QObject* m_runContext = nullptr;  // lives on the player thread while run() plays

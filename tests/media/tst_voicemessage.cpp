@@ -1,3 +1,4 @@
+#include <QAudioRecorder>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -41,8 +42,15 @@ class TestVoiceMessage : public QObject {
     Q_OBJECT
     ChatVoiceMessage* voice = nullptr;
 
-    QString record(const QString& name, bool keep) {
+    // Records for a moment. With waitForRecording, slow runs first wait until samples are being written.
+    QString record(const QString& name, bool keep, bool waitForRecording = false) {
         voice->startRecorder(name);
+        QMediaRecorder* recorder = voice->findChild<QMediaRecorder*>();
+        for (int waited = 0;
+             waitForRecording && recorder->status() != QMediaRecorder::RecordingStatus && waited < 5000;
+             waited += 20) {
+            QTest::qWait(20);
+        }
         QTest::qWait(400);
         return voice->stopRecorder(keep);
     }
@@ -62,8 +70,9 @@ private slots:
     }
 
     void keptRecordingIsAWavInTheMonthsFolder() {
-        const QString path = record(QStringLiteral("20240115093000"), true);
-        QCOMPARE(path, thisMonthsFolder(testenv::documentsFolder()) + "20240115093000.wav");
+        const QString expected = thisMonthsFolder(testenv::documentsFolder()) + "20240115093000.wav";
+        const QString path = record(QStringLiteral("20240115093000"), true, true);
+        QCOMPARE(path, expected);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         WavStream stream;
@@ -77,7 +86,7 @@ private slots:
 
     void discardedRecordingIsDeleted() {
         const QString folder = thisMonthsFolder(testenv::documentsFolder());
-        QCOMPARE(record(QStringLiteral("discarded"), false), QString());
+        QCOMPARE(record(QStringLiteral("discarded"), false, true), QString());
         QVERIFY(!QFile::exists(folder + "discarded.wav"));
         QCOMPARE(voice->stopRecorder(true), QString());
     }
@@ -85,7 +94,7 @@ private slots:
     void savePathSettingIsTheBase() {
         const QString base = testenv::home() + QStringLiteral("/voice base");
         setSavePath(base);
-        const QString path = record(QStringLiteral("n1"), true);
+        const QString path = record(QStringLiteral("n1"), true, true);
         QCOMPARE(path, thisMonthsFolder(base) + "n1.wav");
         QVERIFY(QFile::exists(path));
     }
