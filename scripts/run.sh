@@ -57,7 +57,7 @@ for i in $(seq "$clients"); do
     login=${logins[$((i - 1))]}
     home=$(prepare_demo_home "client$i" "$login")
     HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share \
-        BRIMLO_WINDOW_SLOT=$i "$build_dir/bin/brimlo_zelk" &
+        "$build_dir/bin/brimlo_zelk" "--window-slot=$i" &
     client_pids+=($!)
     demo_pids+=($!)
     echo "Client $i started for $login (password above); its files are in $home/Documents/brimlo_zelk"

@@ -1,0 +1,94 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// Drives the real front-end session for the end-to-end test. The test writes the role into the
+// settings file (group "e2e") and reads the "E2E ..." lines from the program's output.
+Window {
+    id: root
+    width: 400
+    height: 300
+    visible: true
+
+    function brimlo() {}
+    function about() {}
+    function switchUser() {}
+    function relogin() {}
+    function main_quit() { Qt.quit() }
+    function trayIconTriggered() {}
+
+    property string role: session.backend.readSetting("e2e", "role")
+    property string peer: session.backend.readSetting("e2e", "peer")
+    property string text: session.backend.readSetting("e2e", "text")
+    property string picture: session.backend.readSetting("e2e", "picture")
+    property bool textDelivered: false
+    property bool pictureSent: false
+    property bool pictureDelivered: false
+
+    Session {
+        id: session
+        onImConnectedChanged: if (imConnected) console.log("E2E online")
+        onLoginErrorChanged: if (loginError.length > 0) console.log("E2E login-error " + loginError)
+
+        onMessageAdded: {
+            if (message.mine)
+                return
+            if (message.type === 0)
+                console.log("E2E text " + conversation + " " + message.text)
+            else if (message.type === 2)
+                pictureWatch.watch(message)
+        }
+        onMessageChanged: {
+            var message = findMessage(conversation, uuid)
+            if (!message || !message.mine || !message.delivered)
+                return
+            if (message.type === 0 && !root.textDelivered) {
+                root.textDelivered = true
+                console.log("E2E text-delivered")
+            } else if (message.type === 2 && !root.pictureDelivered) {
+                root.pictureDelivered = true
+                console.log("E2E picture-delivered")
+            }
+        }
+    }
+
+    Timer {
+        id: pictureWatch
+        property var message: null
+        interval: 200
+        repeat: true
+        function watch(m) {
+            message = m
+            start()
+        }
+        onTriggered: {
+            var path = message.localPath
+            if (path.length > 0 && session.backend.fileIo.getfilesize(path) === message.fileSize) {
+                stop()
+                console.log("E2E picture-saved " + path)
+            }
+        }
+    }
+
+    // The sender repeats its text until a receipt comes back: the peer may not be online yet.
+    Timer {
+        interval: 1500
+        repeat: true
+        running: root.role === "sender" && session.imConnected && !root.pictureSent
+        onTriggered: {
+            if (!root.textDelivered) {
+                session.sendText(root.peer, root.text)
+            } else {
+                root.pictureSent = true
+                session.sendFile(root.peer, root.picture, 2)
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        if (!session.backend.single || !session.backend.imLogin || !session.backend.upload || !session.backend.download) {
+            console.log("E2E missing back end")
+            return
+        }
+        session.login(session.backend.readSetting("e2e", "user"), session.backend.readSetting("e2e", "password"))
+    }
+}
