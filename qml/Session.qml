@@ -647,9 +647,17 @@ Item {
         return message
     }
 
+    function canSend(id) {
+        return isGroup(id) ? !!backend.rooms : !!backend.single
+    }
+
     function sendText(id, text) {
         if (String(text).trim().length === 0)
             return false
+        if (!canSend(id)) {
+            notice(qsTr("聊天功能不可用"))
+            return false
+        }
         if (!imConnected) {
             notice(qsTr("即时通讯未连接，消息未发送"))
             return false
@@ -660,7 +668,7 @@ Item {
     }
 
     function sendShake(id) {
-        if (!imConnected || isGroup(id))
+        if (!imConnected || isGroup(id) || !canSend(id))
             return
         var uuid = newUuid()
         echo(id, Logic.TYPE_SHAKING, "shake", uuid)
@@ -698,7 +706,7 @@ Item {
 
     // msgType 1 file, 2 picture, 3 voice note.
     function sendFile(id, fileUrl, msgType) {
-        if (!backend.upload) {
+        if (!backend.upload || !canSend(id)) {
             notice(qsTr("文件上传不可用"))
             return
         }

@@ -12,7 +12,7 @@ packages=(
   qml-module-qtgraphicaleffects libqt5multimedia5-plugins libqt5svg5 qt5-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgloox-dev prosody lua-unbound openssl
-  xvfb xauth pulseaudio pulseaudio-utils sox
+  xvfb xauth xdotool pulseaudio pulseaudio-utils sox
   clang nginx curl time
   fonts-noto-cjk
 )

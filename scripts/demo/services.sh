@@ -27,6 +27,10 @@ demo_wait_for_port() {
 
 start_demo_services() {
     local build_dir=$1 here
+    # The web engine refuses to start as root with its sandbox on (containers, CI); users are not root.
+    if [ "$(id -u)" -eq 0 ]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     BRIMLO_DEMO_DIR=$(mktemp -d /tmp/brimlo-demo-XXXXXX)
     export BRIMLO_DEMO_DIR
