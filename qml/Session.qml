@@ -223,6 +223,7 @@ Item {
             retryTimer.stop()
             imStatusText = qsTr("在线")
             rejoinGroups()
+            refreshConversations()
         } else {
             imConnected = false
             if (wantOnline) {
@@ -381,6 +382,13 @@ Item {
     function refreshConversations() {
         if (backend.conversations && sessionId.length > 0)
             backend.conversations.getConversationList(sessionId, oaUrl("/conversations"))
+    }
+
+    Timer {
+        interval: 60000
+        repeat: true
+        running: session.state === "in"
+        onTriggered: session.refreshConversations()
     }
 
     function onConversationListReply(text) {
@@ -623,7 +631,7 @@ Item {
         return true
     }
 
-    function archive(id, msgType, data, uuid) {
+    function archive(id, msgType, data, uuid, removed) {
         if (!backend.archivePost || sessionId.length === 0)
             return
         var group = isGroup(id)
@@ -632,6 +640,8 @@ Item {
         if (group) {
             params.groupname = groups[id].name
             params.members = Logic.memberList(groups[id].members.concat([me.uid]))
+            if (removed)
+                params.removed = removed
         }
         backend.archivePost.sendMsgServer(sessionId, oaUrl("/messages/post", params))
     }
@@ -918,8 +928,9 @@ Item {
                                       Logic.jsonEscape(newUuid()))
     }
 
-    function onGroupCreated(memberIds, room, name, createdAt) {
+    function onGroupCreated(memberIds, room, escapedName, createdAt) {
         var members = String(memberIds).split(",").filter(function (x) { return x.length > 0 })
+        var name = Logic.jsonUnescape(escapedName)
         rememberGroup(room, name, members)
         archive(room, Logic.TYPE_GROUPGENERAL, qsTr("%1 创建了群").arg(me.name), newUuid())
         conversationItems = Logic.withMessage(conversationItems, Logic.entry(room, "group", name, "", Number(createdAt), 0),
@@ -948,6 +959,8 @@ Item {
                 members.splice(at, 1)
         })
         rememberGroup(room, groups[room].name, members)
+        var text = add ? qsTr("%1 邀请 %2 加入了本群").arg(me.name).arg(names) : qsTr("%1 将 %2 移出了本群").arg(me.name).arg(names)
+        archive(room, Logic.TYPE_GROUPGENERAL, text, newUuid(), add ? "" : list)
     }
 
     // The OA group-administration page in a web window; its answer comes back through the web channel.

@@ -11,6 +11,17 @@ function jsonEscape(value) {
     return JSON.stringify(text).slice(1, -1).replace(/\u2028/g, "\\u2028").replace(/\u2029/g, "\\u2029")
 }
 
+// The reverse of jsonEscape; text that is not a valid escaped string comes back unchanged.
+function jsonUnescape(value) {
+    var text = value === undefined || value === null ? "" : String(value)
+    try {
+        var parsed = JSON.parse('"' + text + '"')
+        return typeof parsed === "string" ? parsed : text
+    } catch (e) {
+        return text
+    }
+}
+
 // A received or uploaded file name reduced to one harmless path component.
 function safeFileName(name) {
     var text = name === undefined || name === null ? "" : String(name)

@@ -33,6 +33,7 @@ TestCase {
         compare(parsed.name, row.value)
         compare(parsed.uuid, row.value)
         compare(Object.keys(parsed).length, 5)
+        compare(Logic.jsonUnescape(escaped), row.value)
         verify(escaped.indexOf("\n") < 0 && escaped.indexOf("\u2028") < 0)
     }
 
