@@ -463,7 +463,7 @@
     </message>
     <message>
         <source>OA服务器的回复无法识别</source>
-        <translation>The OA server's reply was not understood</translation>
+        <translation>The OA server&apos;s reply was not understood</translation>
     </message>
     <message>
         <source>用户名或密码错误</source>
@@ -536,6 +536,10 @@
     <message>
         <source>OA 工作台</source>
         <translation>OA workbench</translation>
+    </message>
+    <message>
+        <source>聊天功能不可用</source>
+        <translation>Chat is not available</translation>
     </message>
 </context>
 <context>

@@ -560,6 +560,10 @@
         <source>OA 工作台</source>
         <translation>OA 工作台</translation>
     </message>
+    <message>
+        <source>聊天功能不可用</source>
+        <translation>聊天功能不可用</translation>
+    </message>
 </context>
 <context>
     <name>Setting</name>
