@@ -541,6 +541,14 @@
         <source>聊天功能不可用</source>
         <translation>Chat is not available</translation>
     </message>
+    <message>
+        <source>%1 邀请 %2 加入了本群</source>
+        <translation>%1 added %2 to the group</translation>
+    </message>
+    <message>
+        <source>%1 将 %2 移出了本群</source>
+        <translation>%1 removed %2 from the group</translation>
+    </message>
 </context>
 <context>
     <name>Setting</name>

@@ -564,6 +564,14 @@
         <source>聊天功能不可用</source>
         <translation>聊天功能不可用</translation>
     </message>
+    <message>
+        <source>%1 邀请 %2 加入了本群</source>
+        <translation>%1 邀请 %2 加入了本群</translation>
+    </message>
+    <message>
+        <source>%1 将 %2 移出了本群</source>
+        <translation>%1 将 %2 移出了本群</translation>
+    </message>
 </context>
 <context>
     <name>Setting</name>
