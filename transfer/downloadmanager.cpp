@@ -21,6 +21,8 @@ QString currentMonth() {
 }
 
 // Appends everything the reply has now to path; false when not all of it could be written.
+constexpr qint64 downloadReadBufferBytes = 4 << 20;
+
 bool appendAvailable(QNetworkReply* reply, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -88,6 +90,8 @@ void DownLoadManager::downloadFile(QString url, QString fileName, QString fileTy
     }
 
     m_fileReply = m_networkManager->get(QNetworkRequest(m_url));
+    // Without a limit the network layer reads ahead of the disk and holds the rest of the file in memory.
+    m_fileReply->setReadBufferSize(downloadReadBufferBytes);
     connect(m_fileReply, &QNetworkReply::downloadProgress, this, &DownLoadManager::onDownloadProgress);
     connect(m_fileReply, &QNetworkReply::readyRead, this, &DownLoadManager::onReadyRead);
     connect(m_fileReply, &QNetworkReply::finished, this, &DownLoadManager::onFinished);
