@@ -7,6 +7,13 @@
 class TcpProxyWorker : public QObject {
 public:
     TcpProxyWorker(TcpProxy* owner, quint16 targetPort) : m_owner(owner), m_targetPort(targetPort) {}
+    // The sockets go first, without their handlers: a socket in destruction must not reach closeBoth.
+    ~TcpProxyWorker() override {
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+            socket->disconnect(this);
+            delete socket;
+        }
+    }
 
     quint16 listen() {
         m_server = new QTcpServer(this);

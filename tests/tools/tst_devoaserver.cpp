@@ -257,7 +257,7 @@ void TestDevOaServer::uploadOfTheClientBodyIsStoredAndDownloadable_data() {
     QTest::newRow("voice") << "voice" << wav(3) << "/x/2024-01-01.wav" << QStringList{"voice_time"}
                            << QStringList{"file_height"};
     QTest::newRow("binary with delimiter-like bytes")
-        << "file" << QByteArray("\r\n--" + kBoundary.left(20) + "\0\xff", 26 + 20) << "/tmp/b.bin"
+        << "file" << QByteArray("\r\n--") + kBoundary.left(20) + QByteArray("\0\xff", 2) << "/tmp/b.bin"
         << QStringList() << QStringList{"file_height"};
 }
 
