@@ -9,6 +9,17 @@ bash scripts/install-deps.sh
 
 build_dir=${BUILD_DIR:-build}
 sanitize=${BRIMLO_SANITIZE:-}
+# Sanitizer reports end the run; the suppression files cover reports inside Qt, gloox and system libraries.
+case "$sanitize" in
+address)
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_init_order=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:print_suppressions=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/ubsan.supp}
+    ;;
+thread)
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp}
+    ;;
+esac
 cmake -S . -B "$build_dir" -G Ninja -DBRIMLO_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build_dir"
 
