@@ -48,6 +48,25 @@ run_bench "$build_dir/bench/brimlo_bench_upload" "$upload_mib"
 rows+=("| Upload ${upload_mib} MiB, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.8 |")
 rows+=("| Upload ${upload_mib} MiB, peak RSS growth | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | — | — | < 32 MiB |")
 
+# Download from nginx on loopback against curl fetching the same file; the peak memory once more with a
+# sixteenth of the size shows whether it depends on the size.
+run_bench "$build_dir/bench/brimlo_bench_download" "$download_mib"
+rows+=("| Download ${download_mib} MiB, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.9 |")
+large_peak=${col[3]}
+run_bench "$build_dir/bench/brimlo_bench_download" $((download_mib / 16))
+rows+=("| Download, peak RSS growth | $(awk -v k="$large_peak" 'BEGIN {printf "%.1f", k / 1024}') MiB for ${download_mib} MiB | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB for $((download_mib / 16)) MiB | $(ratio "$large_peak" "${col[3]}") | independent of the size (≈ 1) |")
+
+# One-to-one and room messages through prosody against plain gloox clients: latency, then a 10 000 burst.
+if [ -x "$build_dir/bench/brimlo_bench_chat" ]; then
+    for kind in single group; do
+        run_bench "$build_dir/bench/brimlo_bench_chat" "$kind"
+        label=$([ "$kind" = single ] && echo "One-to-one" || echo "Room of 20")
+        rows+=("| $label latency p50 | ${col[1]} µs | ${col[6]} µs (plain gloox) | $(ratio "${col[1]}" "${col[6]}") | ≤ 1.2 |")
+        rows+=("| $label latency p99 | ${col[2]} µs | ${col[7]} µs (plain gloox) | $(ratio "${col[2]}" "${col[7]}") | ≤ 1.2 |")
+        rows+=("| $label burst of 10 000 | ${col[3]} msgs/s, ${col[4]} delivered, ${col[5]} duplicated | ${col[8]} msgs/s, ${col[9]} delivered, ${col[10]} duplicated | $(ratio "${col[3]}" "${col[8]}") | ≥ 0.8, all delivered, none duplicated |")
+    done
+fi
+
 # Start-up to the first frame and idle memory, against a minimal QML application with the same front end.
 if [ -n "$DISPLAY" ]; then
     run_bench "$build_dir/bench/brimlo_bench_startup"

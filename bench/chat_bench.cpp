@@ -1,0 +1,343 @@
+// One-to-one and room messages through a local prosody: the client (two processes of this program, each
+// with LoginServer, SingleChat or the room objects and the log sink on as delivered) against a baseline of
+// plain gloox clients doing the same through the same server.
+//   chat_bench single|group   prints "<kind> <p50 µs> <p99 µs> <burst msgs/s> <received> <duplicates>"
+//                             for the client, then the same five for the baseline, on one line.
+// Each run: 300 messages 5 ms apart (latency), then a burst of 10 000 (rate, loss, duplicates). Rooms have
+// 20 members: sender, receiver and 18 plain clients.
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/logsink.h"
+#include "bench/plainxmpp.h"
+#include "chat/singlechat.h"
+#include "chat/talkroomintface.h"
+#include "im/loginserver.h"
+#include "local/fileio.h"
+#include "support/prosodyfixture.h"
+
+namespace {
+
+constexpr int latencyMessages = 300;
+constexpr int burstMessages = 10000;
+constexpr int roomPeers = 18;
+const QString organisation = QStringLiteral("7");
+const QString roomHost = QStringLiteral("conference.127.0.0.1");
+
+qint64 monotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QString passwordOf(const QString& account) {
+    return QStringLiteral("Pw-") + account;
+}
+
+// The marker each message carries: phase, sequence number, send time (monotonic, shared by processes).
+QString marker(char phase, int sequence) {
+    return QStringLiteral("#%1%2:%3#").arg(QLatin1Char(phase)).arg(sequence).arg(monotonicNs());
+}
+
+// What the receiving side saw.
+class Tally {
+public:
+    void add(const QString& body) {
+        static const QRegularExpression pattern(QStringLiteral("#([LB])(\\d+):(\\d+)#"));
+        const QRegularExpressionMatch match = pattern.match(body);
+        if (!match.hasMatch()) {
+            return;
+        }
+        const qint64 now = monotonicNs();
+        const int sequence = match.captured(2).toInt();
+        const qint64 sentAt = match.captured(3).toLongLong();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (match.captured(1) == QLatin1String("L")) {
+            m_latencyNs.push_back(now - sentAt);
+            return;
+        }
+        if (sequence < 0 || sequence >= burstMessages) {
+            return;
+        }
+        if (m_seen[size_t(sequence)]) {
+            ++m_duplicates;
+            return;
+        }
+        m_seen[size_t(sequence)] = true;
+        if (sequence == 0) {
+            m_burstStartNs = sentAt;
+        }
+        ++m_received;
+        m_lastArrivalNs = now;
+    }
+    bool complete() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received == burstMessages;
+    }
+    // "<p50 µs> <p99 µs> <msgs/s> <received> <duplicates>"
+    QString summary() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<qint64> sorted = m_latencyNs;
+        std::sort(sorted.begin(), sorted.end());
+        auto percentile = [&](double p) {
+            return sorted.empty() ? 0.0
+                                  : sorted[std::min(sorted.size() - 1, size_t(p * sorted.size()))] / 1e3;
+        };
+        const double seconds = (m_lastArrivalNs - m_burstStartNs) / 1e9;
+        const double rate = m_received > 0 && m_burstStartNs > 0 && seconds > 0 ? m_received / seconds : 0;
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(percentile(0.5), 0, 'f', 0)
+            .arg(percentile(0.99), 0, 'f', 0)
+            .arg(rate, 0, 'f', 0)
+            .arg(m_received)
+            .arg(m_duplicates);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<qint64> m_latencyNs;
+    std::vector<bool> m_seen = std::vector<bool>(burstMessages);
+    int m_received = 0;
+    int m_duplicates = 0;
+    qint64 m_burstStartNs = 0;
+    qint64 m_lastArrivalNs = 0;
+};
+
+void sendAll(const std::function<void(const QString&)>& send) {
+    for (int i = 0; i < latencyMessages; ++i) {
+        send(marker('L', i));
+        QThread::msleep(5);
+    }
+    for (int i = 0; i < burstMessages; ++i) {
+        send(marker('B', i));
+    }
+}
+
+// Runs the event loop until done() or until nothing has arrived for idleMs.
+void waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+}
+
+// --- one side of the client, in a process of its own ---------------------------------------------------
+
+int runClientSide(const QStringList& arguments) {
+    // client send|recv single|group <user id> <port> <target jid>
+    const bool sender = arguments.value(2) == QLatin1String("send");
+    const bool group = arguments.value(3) == QLatin1String("group");
+    const QString userId = arguments.value(4);
+    const QString port = arguments.value(5);
+    const QString target = arguments.value(6);
+
+    FileIo().IsIniPath();
+    qInstallMessageHandler(outputMessage);
+
+    LoginServer* login = LoginServer::getInstance();
+    bool connected = false;
+    QObject::connect(login, &LoginServer::clientConnected, login, [&](gloox::Client*) { connected = true; });
+    login->loginSeverfunction(userId, passwordOf(organisation + QStringLiteral("pq") + userId),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port, organisation);
+    waitUntil([&] { return connected; }, 15000);
+    if (!connected) {
+        fprintf(stderr, "client %s: no login\n", qPrintable(userId));
+        return 1;
+    }
+    if (group) {
+        TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(target, QString());
+        waitUntil([] { return false; }, 1500);
+    }
+
+    if (sender) {
+        int sequence = 0;
+        sendAll([&](const QString& text) {
+            const QString uuid = QString::number(++sequence);
+            if (group) {
+                TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, text, target, QStringLiteral("bench"),
+                                                                   QStringLiteral("bench room"), uuid);
+            } else {
+                SingleChat::getInstance()->sendMsg(0, text, target, uuid, false, QStringLiteral("bench"));
+            }
+        });
+        waitUntil([] { return false; }, 2000);
+        return 0;
+    }
+
+    Tally tally;
+    auto take = [&](const QString& body) {
+        QJsonParseError error;
+        const QJsonObject payload = QJsonDocument::fromJson(body.toUtf8(), &error).object();
+        tally.add(payload.value(QStringLiteral("data")).toString());
+    };
+    QObject::connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, login,
+                     [&](const QString& body, int) { take(body); });
+    QObject::connect(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg, login,
+                     [&](const QString& first, const QString& second) {
+                         take(first.startsWith(QLatin1Char('{')) ? first : second);
+                     });
+    printf("ready\n");
+    fflush(stdout);
+    waitUntil([&] { return tally.complete(); }, 120000);
+    printf("result %s\n", qPrintable(tally.summary()));
+    fflush(stdout);
+    return 0;
+}
+
+// --- the orchestrator ---------------------------------------------------------------------------------
+
+class ClientProcess {
+public:
+    ClientProcess(const QStringList& arguments) {
+        QDir(m_home.path()).mkpath(QStringLiteral("Documents/brimlo_zelk"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        QStringList{QStringLiteral("client")} + arguments);
+    }
+    ~ClientProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // The first line starting with prefix, or empty after the time-out.
+    QString waitForLine(const QString& prefix, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(prefix)) {
+                    return line;
+                }
+            }
+            if (m_process.state() == QProcess::NotRunning) {
+                return QString();
+            }
+            m_process.waitForReadyRead(100);
+        }
+        return QString();
+    }
+    bool finish(int timeoutMs) { return m_process.waitForFinished(timeoutMs) && m_process.exitCode() == 0; }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
+QString measureClient(bool group, quint16 port, const QString& target) {
+    const QString kind = group ? QStringLiteral("group") : QStringLiteral("single");
+    ClientProcess receiver(
+        {QStringLiteral("recv"), kind, QStringLiteral("2"), QString::number(port), target});
+    if (receiver.waitForLine(QStringLiteral("ready"), 30000).isEmpty()) {
+        return QString();
+    }
+    const QString sendTarget = group ? target : organisation + QStringLiteral("pq2@127.0.0.1");
+    ClientProcess sender(
+        {QStringLiteral("send"), kind, QStringLiteral("1"), QString::number(port), sendTarget});
+    const QString result = receiver.waitForLine(QStringLiteral("result"), 180000);
+    sender.finish(30000);
+    return result.mid(7);
+}
+
+QString measureBaseline(bool group, ProsodyFixture& prosody, const QString& room) {
+    std::vector<std::unique_ptr<PlainXmpp>> peers;
+    const int count = group ? roomPeers + 2 : 2;
+    for (int i = 0; i < count; ++i) {
+        const QString account = QStringLiteral("m%1").arg(i);
+        peers.push_back(
+            std::make_unique<PlainXmpp>(account, passwordOf(account), prosody.domain(), prosody.port()));
+        if (!peers.back()->connectAndWait() || (group && !peers.back()->joinRoom(room))) {
+            return QString();
+        }
+    }
+    Tally tally;
+    peers[1]->onBody = [&](const std::string& body) { tally.add(QString::fromStdString(body)); };
+    const QString to = peers[1]->bareJid();
+    sendAll([&](const QString& text) {
+        if (group) {
+            peers[0]->sendToRoom(text.toStdString());
+        } else {
+            peers[0]->sendChat(to, text.toStdString());
+        }
+    });
+    QDeadlineTimer deadline(120000);
+    while (!tally.complete() && !deadline.hasExpired()) {
+        QThread::msleep(5);
+    }
+    return tally.summary();
+}
+
+int runOrchestrator(bool group) {
+    ProsodyFixture prosody;
+    if (!prosody.start()) {
+        fprintf(stderr, "prosody: %s\n", qPrintable(prosody.lastError()));
+        return 1;
+    }
+    prosody.applyToEnvironment();
+    QStringList accounts{organisation + QStringLiteral("pq1"), organisation + QStringLiteral("pq2")};
+    for (int i = 0; i < roomPeers + 2; ++i) {
+        accounts << QStringLiteral("m%1").arg(i);
+    }
+    for (const QString& account : accounts) {
+        if (!prosody.createAccount(account, passwordOf(account))) {
+            fprintf(stderr, "cannot create %s\n", qPrintable(account));
+            return 1;
+        }
+    }
+
+    const QString baseline = measureBaseline(group, prosody, QStringLiteral("baseroom@") + roomHost);
+
+    // The client's room: the 18 plain members are in before the two clients join.
+    std::vector<std::unique_ptr<PlainXmpp>> members;
+    const QString room = QStringLiteral("benchroom@") + roomHost;
+    if (group) {
+        for (int i = 2; i < roomPeers + 2; ++i) {
+            const QString account = QStringLiteral("m%1").arg(i);
+            members.push_back(
+                std::make_unique<PlainXmpp>(account, passwordOf(account), prosody.domain(), prosody.port()));
+            if (!members.back()->connectAndWait() || !members.back()->joinRoom(room)) {
+                return 1;
+            }
+        }
+    }
+    const QString client = measureClient(group, prosody.port(), room);
+    if (client.isEmpty() || baseline.isEmpty()) {
+        fprintf(stderr, "no result (client '%s', baseline '%s')\n", qPrintable(client), qPrintable(baseline));
+        return 1;
+    }
+    printf("%s %s %s\n", group ? "group" : "single", qPrintable(client), qPrintable(baseline));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.value(1) == QLatin1String("client")) {
+        return runClientSide(arguments);
+    }
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return runOrchestrator(arguments.value(1) == QLatin1String("group"));
+}

@@ -1,0 +1,90 @@
+#include "bench/plainxmpp.h"
+
+#include <gloox/message.h>
+#include <gloox/mucroom.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include "im/clienttls.h"
+
+namespace {
+
+bool waitFor(const std::atomic<bool>& flag, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!flag && !deadline.hasExpired()) {
+        QThread::msleep(5);
+    }
+    return flag;
+}
+
+}  // namespace
+
+PlainXmpp::PlainXmpp(const QString& account, const QString& password, const QString& domain, int port)
+    : m_account(account) {
+    const gloox::JID jid((account + QLatin1Char('@') + domain + QStringLiteral("/bench")).toStdString());
+    m_client = std::make_unique<gloox::Client>(jid, password.toStdString(), port);
+    m_client->registerConnectionListener(this);
+    m_client->registerMessageHandler(this);
+    m_client->disableRoster();
+}
+
+PlainXmpp::~PlainXmpp() {
+    m_stop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    m_room.reset();
+}
+
+bool PlainXmpp::connectAndWait(int timeoutMs) {
+    clienttls::install(m_client.get());
+    if (!m_client->connect(false)) {
+        return false;
+    }
+    m_thread = std::thread([this] {
+        while (!m_stop && m_client->recv(100000) == gloox::ConnNoError) {
+        }
+        m_client->disconnect();
+    });
+    return waitFor(m_connected, timeoutMs);
+}
+
+QString PlainXmpp::bareJid() const {
+    return QString::fromStdString(m_client->jid().bare());
+}
+
+void PlainXmpp::sendChat(const QString& to, const std::string& body) {
+    gloox::Message message(gloox::Message::Chat, gloox::JID(to.toStdString()), body);
+    m_client->send(message);
+}
+
+bool PlainXmpp::joinRoom(const QString& roomJid, int timeoutMs) {
+    m_room = std::make_unique<gloox::MUCRoom>(
+        m_client.get(), gloox::JID((roomJid + QLatin1Char('/') + m_account).toStdString()), this, nullptr);
+    m_room->join();
+    return waitFor(m_inRoom, timeoutMs);
+}
+
+void PlainXmpp::sendToRoom(const std::string& body) {
+    m_room->send(body);
+}
+
+void PlainXmpp::handleMessage(const gloox::Message& msg, gloox::MessageSession*) {
+    if (onBody && !msg.body().empty()) {
+        onBody(msg.body());
+    }
+}
+
+void PlainXmpp::handleMUCParticipantPresence(gloox::MUCRoom*, const gloox::MUCRoomParticipant participant,
+                                             const gloox::Presence&) {
+    if (participant.flags & gloox::UserSelf) {
+        m_inRoom = true;
+    }
+}
+
+void PlainXmpp::handleMUCMessage(gloox::MUCRoom*, const gloox::Message& msg, bool) {
+    if (onBody && !msg.body().empty() && !msg.when()) {
+        onBody(msg.body());
+    }
+}

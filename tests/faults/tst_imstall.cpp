@@ -1,0 +1,72 @@
+// The connection to the IM server stalls (nothing forwarded, nothing closed): the heartbeat counts the
+// unanswered pings, logs in again, and messages flow both ways on the new connection.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "chat/singlechat.h"
+#include "faults/imfaults.h"
+#include "support/tcpproxy.h"
+#include "support/testenvironment.h"
+
+using namespace imfaults;
+
+class TestImStall : public QObject {
+    Q_OBJECT
+private slots:
+    void stalledConnectionLogsInAgain() {
+        ProsodyFixture prosody;
+        QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
+        prosody.applyToEnvironment();
+        QVERIFY(createAccounts(prosody));
+        TcpProxy proxy;
+        QVERIFY(proxy.start(prosody.port()));
+
+        QStringList chats;
+        connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, this,
+                [&](const QString& body, int gid) {
+                    QCOMPARE(gid, 2);
+                    chats << QJsonDocument::fromJson(body.toUtf8())
+                                 .object()
+                                 .value(QStringLiteral("data"))
+                                 .toString();
+                });
+        int sent = 0;
+        int lost = 0;
+        connect(LoginServer::getInstance(), &LoginServer::sigGetHeartBeatCount, this, [&](int s, int l) {
+            sent = s;
+            lost = l;
+        });
+        QSignalSpy reconnections(LoginServer::getInstance(), &LoginServer::sigAddReconnectionNum);
+
+        HelperClient helper(prosody.port(), testenv::home() + QStringLiteral("/helper"));
+        ConnectedCount connected;
+        login(proxy.port());
+        QVERIFY(connected.waitFor(1, 15000));
+        QVERIFY(helper.waitFor(QStringLiteral("connected"), 15000));
+        helper.command(QStringLiteral("chat %1 before").arg(bareJid(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(chats.contains(QStringLiteral("before")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent >= 1, 5000);
+
+        const int sentBeforeStall = sent;
+        proxy.setForwarding(false);
+        // Four pings go unanswered; the connection may then come back, the relogin follows regardless.
+        QTRY_VERIFY_WITH_TIMEOUT(sent >= sentBeforeStall + 4, 50000);
+        QCOMPARE(reconnections.count(), 0);
+        proxy.setForwarding(true);
+        QTRY_COMPARE_WITH_TIMEOUT(reconnections.count(), 1, 15000);
+        QVERIFY(connected.waitFor(2, 15000));
+        QCOMPARE(lost, 4);
+
+        const QString mine = QStringLiteral("after-stall-mine");
+        SingleChat::getInstance()->sendMsg(0, mine, bareJid(2), mine, false, QStringLiteral("me"));
+        QVERIFY(helper.waitFor(QStringLiteral("chat 1 ") + mine, 10000));
+        helper.command(QStringLiteral("chat %1 after-stall-theirs").arg(bareJid(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(chats.contains(QStringLiteral("after-stall-theirs")), 10000);
+        QCOMPARE(chats.count(QStringLiteral("after-stall-theirs")), 1);
+    }
+};
+
+BRIMLO_TEST_MAIN(TestImStall)
+#include "tst_imstall.moc"
