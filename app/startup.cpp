@@ -49,7 +49,9 @@ void registerCreatableTypes() {
 }
 
 void publishBackEnd(QQmlContext* context) {
-    context->setContextProperty(QStringLiteral("screenshot"), new ScreenShot());
+    // Lives as long as the process, like the other published objects.
+    static ScreenShot* const screenshot = new ScreenShot();
+    context->setContextProperty(QStringLiteral("screenshot"), screenshot);
     context->setContextProperty(QStringLiteral("translator"), Translator::instance());
     context->setContextProperty(QStringLiteral("register"), Register::getInstance());
     context->setContextProperty(QStringLiteral("loginServer"), LoginServer::getInstance());

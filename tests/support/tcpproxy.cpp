@@ -48,6 +48,9 @@ private:
         connect(outbound, &QTcpSocket::readyRead, this, [=] { relay(outbound, in); });
         connect(outbound, &QTcpSocket::connected, this, [=] { relay(inbound, out); });
         auto closeBoth = [=] {
+            // Handlers go first: a socket being deleted later must not call back into this.
+            inbound->disconnect(this);
+            outbound->disconnect(this);
             if (in) {
                 in->disconnectFromHost();
                 in->deleteLater();
