@@ -1,5 +1,5 @@
 # Installation in the delivered layout and a Debian package.
-#   <prefix>/lib/brimlo-zelk/bin/brimlo_zelk (with libbrimlo_core.so and mysound/ beside it)
+#   <prefix>/lib/brimlo-zelk/bin/brimlo_zelk (with libbrimlo_core.so, mysound/ and qss/ beside it)
 #   <prefix>/lib/brimlo-zelk/Resources/qml/   the front end, read from ../Resources/qml/main.qml
 #   <prefix>/bin/brimlo-zelk                   a link to the program
 #   <prefix>/share/applications/brimlo-zelk.desktop and the icon
@@ -13,6 +13,7 @@ set_target_properties(brimlo_zelk brimlo_core PROPERTIES INSTALL_RPATH "$ORIGIN"
 install(TARGETS brimlo_zelk RUNTIME DESTINATION ${BRIMLO_INSTALL_BIN})
 install(TARGETS brimlo_core LIBRARY DESTINATION ${BRIMLO_INSTALL_BIN})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/mysound DESTINATION ${BRIMLO_INSTALL_BIN} OPTIONAL)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/qss DESTINATION ${BRIMLO_INSTALL_BIN} OPTIONAL)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/qml/ DESTINATION ${BRIMLO_INSTALL_ROOT}/Resources/qml)
 install(CODE "
   set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brimlo-zelk\")
