@@ -6,7 +6,9 @@ import "logic/ChatLogic.js" as Logic
 Item {
     id: session
 
-    property Backend backend: Backend {}
+    property QtObject backend: Backend {}
+    // The length of a second for the pauses between reconnection attempts (tests shorten it).
+    property int secondMs: 1000
 
     // Login state: "out", "web" (OA login running), "in" (OA session open).
     property string state: "out"
@@ -196,7 +198,7 @@ Item {
             backend.single.setuser(me.name)
         imStatusText = qsTr("正在连接即时通讯服务器…")
         backend.imLogin.loginSeverfunction(me.uid, im.password, im.domain, im.ip, im.port, me.oid)
-        retryTimer.interval = Logic.retryDelay(0) * 1000
+        retryTimer.interval = Logic.retryDelay(0) * secondMs
         retryTimer.start()
     }
 
@@ -209,12 +211,10 @@ Item {
             session.retryAttempt += 1
             session.imStatusText = qsTr("正在重新连接即时通讯服务器（第%1次）").arg(session.retryAttempt)
             backend.imLogin.reloginSever()
-            interval = Logic.retryDelay(session.retryAttempt) * 1000
+            interval = Logic.retryDelay(session.retryAttempt) * session.secondMs
             start()
         }
     }
-
-    readonly property int retrySeconds: Math.round(retryTimer.interval / 1000)
 
     function onConReason(reason) {
         if (reason === "即时通讯服务连接成功") {
@@ -229,7 +229,7 @@ Item {
             if (wantOnline) {
                 imStatusText = qsTr("即时通讯服务器连接失败，%1秒后重试").arg(Logic.retryDelay(retryAttempt))
                 if (!retryTimer.running) {
-                    retryTimer.interval = Logic.retryDelay(retryAttempt) * 1000
+                    retryTimer.interval = Logic.retryDelay(retryAttempt) * secondMs
                     retryTimer.start()
                 }
             } else {

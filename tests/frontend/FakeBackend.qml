@@ -1,0 +1,87 @@
+import QtQuick 2.15
+
+// Stand-ins for the published back-end objects: they record the front end's calls and let a test emit
+// the back end's signals.
+QtObject {
+    id: fake
+    property var settings: ({ "login/dnsip": "http://127.0.0.1:8080" })
+    property var sharedAccounts: []
+
+    function readSetting(group, key) {
+        var value = settings[group + "/" + key]
+        return value === undefined ? "" : String(value)
+    }
+    function writeSetting(group, key, value) {
+        var next = settings
+        next[group + "/" + key] = String(value)
+        settings = next
+    }
+    function make(typeName) {
+        return typeName === "LoginWebServer" ? webLogin : null
+    }
+
+    property QtObject webLogin: QtObject {
+        signal sigReplyMessage(string strMsg)
+        property var urls: []
+        function loginWebServer(url) { urls.push(url) }
+    }
+
+    property QtObject imLogin: QtObject {
+        signal sigGetConReason(string strReason)
+        signal sigGetLoginTime(string strTime, int iUserId)
+        signal sigGetHeartBeatCount(int iHeartBeatCount, int iloseHeartBeat)
+        signal sigAddReconnectionNum()
+        property var logins: []
+        property var reloginTimes: []
+        property int logouts: 0
+        function loginSeverfunction(user, password, name, ip, port, oid) { logins.push([user, password, name, ip, port, oid]) }
+        function reloginSever() { reloginTimes.push(Date.now()); reloginTimes = reloginTimes }
+        function logoutServer() { logouts += 1 }
+    }
+
+    property QtObject registration: QtObject {
+        property int calls: 0
+        function registerToServer(user, password, name, ip, port, oid) { calls += 1 }
+    }
+
+    property QtObject single: QtObject {
+        signal getSingleMsg(string strMsg, int gid)
+        property var sent: []
+        property var receipts: []
+        function setuser(name) {}
+        function sendMsg(type, data, jid, uuid, flag, name) { sent.push([type, data, jid, uuid, flag, name]) }
+        function _slot_Msgcallbcak(jid, uuid) { receipts.push([jid, uuid]) }
+    }
+
+    property QtObject rooms: QtObject {
+        signal _sig_appendGroudMsg(string nike, string name)
+        signal _sig_cteatGroudObj(string strStartTime, string nike, string name, string groupnumbername)
+        property var sent: []
+        function sendGroudRoomMsg(type, data, jid, name, group, uuid) { sent.push([type, data, jid, name, group, uuid]) }
+        function _bAddGroudRoom(jid, name) { return true }
+    }
+
+    property QtObject upload: QtObject {
+        signal sigReplyMessage(int msgType, int iMsgCode, string strMsg, string userid, string strfilepath)
+        signal sigSendFileData(var bytesSent, var bytesTotal, string struid, string strfilepath)
+        property var starts: []
+        property int counter: 0
+        function start(address, path, session, uid) { starts.push([address, path, session, uid]); return true }
+        function strGetUuid() { counter += 1; return "uuid-" + counter }
+    }
+
+    property QtObject archivePost: QtObject {
+        property var urls: []
+        function sendMsgServer(cookie, url) { urls.push(url) }
+    }
+
+    property QtObject fileIo: QtObject {
+        function findstrusersharememory(name) { return fake.sharedAccounts.indexOf(name) >= 0 }
+        function exesavesharememory(name) { fake.sharedAccounts.push(name) }
+        function exequitsharememory(name) { fake.sharedAccounts = fake.sharedAccounts.filter(function (n) { return n !== name }) }
+        function getDNSFromFile() { return "127.0.0.1:8080" }
+        function getIPFromDNS() { return "127.0.0.1" }
+        function checkIP(text) { return /^\d+\.\d+\.\d+\.\d+/.test(text) ? 0 : -1 }
+        function getfilesize(path) { return 0 }
+    }
+}

@@ -1,0 +1,188 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "../../qml"
+
+TestCase {
+    id: test
+    name: "Session"
+
+    Component { id: fakeBackend; FakeBackend {} }
+    Component { id: sessionComponent; Session {} }
+
+    property var fake
+    property var session
+
+    readonly property string loginReply: JSON.stringify({
+        flag: true, JSESSIONID1: "0123456789abcdef0123456789abcdef",
+        user: { uid: "1", oid: "2", name: 'Al"ice', signature: "" },
+        im: { port: 5299, password: "im-pw", domain: "127.0.0.1" }
+    })
+
+    function init() {
+        fake = createTemporaryObject(fakeBackend, test)
+        session = createTemporaryObject(sessionComponent, test, { backend: fake, secondMs: 20 })
+    }
+
+    function logIn() {
+        session.login("alice", "pw&1")
+        fake.webLogin.sigReplyMessage(loginReply)
+        compare(session.state, "in")
+    }
+
+    // The one-to-one payload exactly as the back end concatenates it from sendMsg's arguments.
+    function payloadOf(sent) {
+        var raw = sent[0] === 1 || sent[0] === 2 || sent[0] === 3
+        var type = ["text", "file", "img", "voice", "shaking"][sent[0]]
+        return JSON.parse('{"type":"' + type + '","data":' + (raw ? sent[1] : '"' + sent[1] + '"') +
+                          ',"send_time":"1","name":"' + sent[5] + '","uuid":"' + sent[3] + '"}')
+    }
+
+    function test_loginStartsTheImSession() {
+        logIn()
+        compare(fake.webLogin.urls, ["http://127.0.0.1:8080/login?user=alice&password=pw%261"])
+        compare(fake.imLogin.logins, [["1", "im-pw", "127.0.0.1", "127.0.0.1", "5299", "2"]])
+        compare(fake.registration.calls, 1)
+        compare(fake.sharedAccounts, ["alice"])
+        compare(session.me.account, "2pq1")
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        verify(session.imConnected)
+    }
+
+    function test_loginErrors_data() {
+        return [
+            { tag: "wrong password", reply: '{"flag":false,"msg":"用户名或密码错误"}', error: "用户名或密码错误" },
+            { tag: "unreachable", reply: "", error: "无法连接OA服务器，请检查网络设置" },
+            { tag: "not json", reply: "<html>502</html>", error: "OA服务器的回复无法识别" },
+            { tag: "no session", reply: '{"flag":true}', error: "用户名或密码错误" }
+        ]
+    }
+
+    function test_loginErrors(row) {
+        session.login("alice", "pw")
+        fake.webLogin.sigReplyMessage(row.reply)
+        compare(session.state, "out")
+        compare(session.loginError, row.error)
+        compare(fake.imLogin.logins.length, 0)
+    }
+
+    function test_accountListedOnThisComputerNeedsASecondClick() {
+        fake.sharedAccounts = ["alice"]
+        session.login("alice", "pw")
+        compare(fake.webLogin.urls.length, 0)
+        verify(session.loginError.length > 0)
+        session.login("alice", "pw")
+        compare(fake.webLogin.urls.length, 1)
+    }
+
+    function test_reconnectsWithAGrowingPauseUntilConnected() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        fake.imLogin.sigGetConReason("即时通讯服务连接失败")
+        tryVerify(function () { return fake.imLogin.reloginTimes.length >= 4 }, 5000)
+        var t = fake.imLogin.reloginTimes
+        verify(t[2] - t[1] > t[1] - t[0], "the second pause is longer than the first")
+        verify(t[3] - t[2] > t[2] - t[1], "the third pause is longer than the second")
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        var count = fake.imLogin.reloginTimes.length
+        wait(1500)
+        compare(fake.imLogin.reloginTimes.length, count)
+        compare(session.retryAttempt, 0)
+    }
+
+    function test_noReconnectionAfterLogout() {
+        logIn()
+        session.logout()
+        compare(fake.imLogin.logouts, 1)
+        compare(fake.sharedAccounts, [])
+        fake.imLogin.sigGetConReason("即时通讯服务连接失败")
+        wait(400)
+        compare(fake.imLogin.reloginTimes.length, 0)
+    }
+
+    function test_sentTextIsEscapedForThePayload() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        var text = 'say "hi" \\ </b>\nnext line'
+        verify(session.sendText("2", text))
+        compare(fake.single.sent.length, 1)
+        var sent = fake.single.sent[0]
+        compare(sent[0], 0)
+        compare(sent[2], "2pq2@127.0.0.1")
+        var payload = payloadOf(sent)
+        compare(payload.data, text)
+        compare(payload.name, 'Al"ice')
+        compare(session.messagesOf("2")[0].text, text)
+        compare(fake.archivePost.urls.length, 1)
+        verify(fake.archivePost.urls[0].indexOf("data=" + "736179") > 0)
+    }
+
+    function test_nothingIsSentWhileOffline() {
+        logIn()
+        verify(!session.sendText("2", "hello"))
+        compare(fake.single.sent.length, 0)
+        compare(session.messagesOf("2").length, 0)
+    }
+
+    function test_incomingMessageIsAcknowledgedAndCounted() {
+        logIn()
+        var body = JSON.stringify({ type: "text", data: "<b>hi</b>", send_time: "100", name: "Bob", uuid: "m-1" })
+        fake.single.getSingleMsg(body, 7)
+        compare(fake.single.receipts, [["2pq7@127.0.0.1", "m-1"]])
+        compare(session.unreadTotal, 1)
+        fake.single.getSingleMsg(body, 7)  // the same message again is not counted twice
+        compare(session.unreadTotal, 1)
+        session.openChat("7", "user", "Bob")
+        compare(session.unreadTotal, 0)
+        fake.single.getSingleMsg(JSON.stringify({ type: "text", data: "more", send_time: "101", uuid: "m-2" }), 7)
+        compare(session.unreadTotal, 0)
+        compare(session.messagesOf("7").map(function (m) { return m.text }), ["<b>hi</b>", "more"])
+        fake.single.getSingleMsg("not json", 7)
+        compare(session.messagesOf("7").length, 2)
+    }
+
+    function test_receiptMarksTheOwnMessageDelivered() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        session.sendText("3", "hello")
+        var uuid = fake.single.sent[0][3]
+        verify(!session.messagesOf("3")[0].delivered)
+        fake.single.getSingleMsg("callbackmsg/" + uuid, 3)
+        verify(session.messagesOf("3")[0].delivered)
+        compare(fake.single.receipts.length, 0)
+    }
+
+    function test_uploadReplyBecomesThePicturePayload() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        session.sendFile("2", "file:///tmp/my%20photo.png", 2)
+        compare(fake.upload.starts.length, 1)
+        var start = fake.upload.starts[0]
+        compare(start[0], "http://127.0.0.1:8080/upload?kind=img")
+        compare(start[1], "/tmp/my photo.png")
+        compare(start[2], "0123456789abcdef0123456789abcdef")
+        var reply = JSON.stringify({ status: "ok", file_name: "my photo.png", file_size: 10,
+                                     file_url: "http://127.0.0.1:8080/files/ab/my%20photo.png", file_height: 4, file_width: 8 })
+        fake.upload.sigReplyMessage(2, 0, reply, "someone-else", start[1])
+        compare(fake.single.sent.length, 0)
+        fake.upload.sigReplyMessage(2, 0, reply, start[3], start[1])
+        compare(fake.single.sent.length, 1)
+        var payload = payloadOf(fake.single.sent[0])
+        compare(payload.type, "img")
+        compare(payload.data.file_url, "http://127.0.0.1:8080/files/ab/my%20photo.png")
+        compare(payload.data.file_height, 4)
+        compare(session.messagesOf("2")[0].status, "")
+    }
+
+    function test_groupMessagesInEitherArgumentOrder() {
+        logIn()
+        var routing = "1700@conference.127.0.0.1/2pq5/2pq1@127.0.0.1/PC1/id"
+        var first = JSON.stringify({ type: "text", data: "one", send_time: "1", uuid: "g-1", name: "E", groupname: "组" })
+        var second = JSON.stringify({ type: "text", data: "two", send_time: "2", uuid: "g-2", name: "E", groupname: "组" })
+        fake.rooms._sig_appendGroudMsg(routing, first)
+        fake.rooms._sig_appendGroudMsg(second, routing)
+        compare(session.messagesOf("1700@conference.127.0.0.1").map(function (m) { return m.text }), ["one", "two"])
+        compare(session.groups["1700@conference.127.0.0.1"].name, "组")
+        compare(session.unreadTotal, 2)
+        compare(fake.single.receipts.length, 0)
+    }
+}
