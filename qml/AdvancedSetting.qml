@@ -29,6 +29,7 @@ ColumnLayout {
             session.backend.writeSetting("def", "language", language)
             if (session.backend.lang)
                 session.backend.lang.load(language)
+            session.notice(qsTr("已保存"))
         }
     }
 }

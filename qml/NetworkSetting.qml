@@ -36,6 +36,9 @@ ColumnLayout {
         Layout.alignment: Qt.AlignRight
         text: qsTr("保存")
         highlighted: true
-        onClicked: session.backend.writeSetting("login", "useroutnetlogin", String(network.currentIndex))
+        onClicked: {
+            session.backend.writeSetting("login", "useroutnetlogin", String(network.currentIndex))
+            session.notice(qsTr("已保存"))
+        }
     }
 }

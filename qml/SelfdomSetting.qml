@@ -32,7 +32,10 @@ ColumnLayout {
         Button {
             text: qsTr("保存")
             highlighted: true
-            onClicked: session.backend.writeSetting("openfiledialog", "savepath", folder.text.trim())
+            onClicked: {
+                session.backend.writeSetting("openfiledialog", "savepath", folder.text.trim())
+                session.notice(qsTr("已保存"))
+            }
         }
     }
 

@@ -19,6 +19,10 @@
         <source>语言选择</source>
         <translation>Selected</translation>
     </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
 </context>
 <context>
     <name>ChatView</name>
@@ -392,6 +396,10 @@
         <source>保存</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
 </context>
 <context>
     <name>PersonalizedSignature</name>
@@ -437,6 +445,10 @@
     <message>
         <source>选择文件保存位置</source>
         <translation>Choose where files are saved</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,10 @@
         <source>语言选择</source>
         <translation>语言选择</translation>
     </message>
+    <message>
+        <source>已保存</source>
+        <translation>已保存</translation>
+    </message>
 </context>
 <context>
     <name>ChatView</name>
@@ -392,6 +396,10 @@
         <source>保存</source>
         <translation>保存</translation>
     </message>
+    <message>
+        <source>已保存</source>
+        <translation>已保存</translation>
+    </message>
 </context>
 <context>
     <name>PersonalizedSignature</name>
@@ -460,6 +468,10 @@
     <message>
         <source>选择文件保存位置</source>
         <translation>选择文件保存位置</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>已保存</translation>
     </message>
 </context>
 <context>
