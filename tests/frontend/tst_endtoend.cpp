@@ -22,14 +22,14 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The real front end beside the test's own main.qml.
-bool copyFrontEnd(const QString& target) {
+// The real front end beside the test's own main.qml (or with its own, withMain).
+bool copyFrontEnd(const QString& target, bool withMain = false) {
     const QString source = QStringLiteral(BRIMLO_SOURCE_DIR "/qml");
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(source).relativeFilePath(path);
-        if (relative == QLatin1String("main.qml")) {
+        if (relative == QLatin1String("main.qml") && !withMain) {
             continue;
         }
         QDir().mkpath(QFileInfo(target + QLatin1Char('/') + relative).absolutePath());
@@ -56,6 +56,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
+    void frontEndLoadsWithoutQmlErrors();
     void twoClientsExchangeTextReceiptAndPicture();
 
 private:
@@ -105,6 +106,22 @@ std::unique_ptr<ProgramRunner> TestEndToEnd::client(const QString& login, const 
     settings.sync();
     runner->addEnvironment(QStringLiteral("BRIMLO_IM_REGISTRATION_PASSWORD=") + QLatin1String(kImPassword));
     return runner;
+}
+
+void TestEndToEnd::frontEndLoadsWithoutQmlErrors() {
+    ProgramRunner runner(QByteArray(), ProgramRunner::Layout::Development);
+    QVERIFY(runner.isValid());
+    QVERIFY(copyFrontEnd(runner.root() + QStringLiteral("/qml"), true));
+    QVERIFY(runner.start());
+    Stopper stopper{{&runner}};
+    // Every page is built at start (the dialogs included); give the engine time to report.
+    QTest::qWait(4000);
+    QCOMPARE(runner.process().state(), QProcess::Running);
+    const QString output = QString::fromUtf8(runner.process().readAll());
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        QVERIFY2(!line.contains(QLatin1String(".qml:")) && !line.contains(QLatin1String("Error")),
+                 qPrintable(line));
+    }
 }
 
 void TestEndToEnd::twoClientsExchangeTextReceiptAndPicture() {
