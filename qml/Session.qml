@@ -976,13 +976,15 @@ Item {
         return true
     }
 
+    // Only the answer to a page this session opened counts; the ids are reduced to "12,34,".
     function onWebCommand(first, second, command) {
-        if (adminRoom.length === 0)
+        if (adminRoom.length === 0 || (command !== "ADD_GROUPUSER_LIST" && command !== "DEL_GROUPUSER_LIST"))
             return
-        if (command === "ADD_GROUPUSER_LIST")
-            changeMembers(adminRoom, first, second, true)
-        else if (command === "DEL_GROUPUSER_LIST")
-            changeMembers(adminRoom, first, second, false)
+        var room = adminRoom
+        adminRoom = ""
+        var ids = Logic.memberList(String(first).split(",").filter(function (id) { return /^[0-9]+$/.test(id) }))
+        if (ids.length > 0)
+            changeMembers(room, ids, String(second), command === "ADD_GROUPUSER_LIST")
     }
 
     function openWorkbench() {

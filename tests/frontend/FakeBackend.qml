@@ -57,6 +57,10 @@ QtObject {
         signal _sig_appendGroudMsg(string nike, string name)
         signal _sig_cteatGroudObj(string strStartTime, string nike, string name, string groupnumbername)
         property var sent: []
+        property var added: []
+        property var removed: []
+        function _vAddGroudUser(user, names, jid, group, name, uuid) { added.push([user, names, jid, group, name, uuid]) }
+        function _vDelGroudUser(user, names, jid, group, name, uuid) { removed.push([user, names, jid, group, name, uuid]) }
         function sendGroudRoomMsg(type, data, jid, name, group, uuid) { sent.push([type, data, jid, name, group, uuid]) }
         function _bAddGroudRoom(jid, name) { return true }
     }
@@ -68,6 +72,12 @@ QtObject {
         property int counter: 0
         function start(address, path, session, uid) { starts.push([address, path, session, uid]); return true }
         function strGetUuid() { counter += 1; return "uuid-" + counter }
+    }
+
+    property QtObject webRunPlatform: QtObject {
+        signal _sig_webgetDatal(string first, string second, string command)
+        property var opened: []
+        function _vNewWindows(url, title, maxshow) { opened.push(url) }
     }
 
     property QtObject archivePost: QtObject {

@@ -185,4 +185,23 @@ TestCase {
         compare(session.unreadTotal, 2)
         compare(fake.single.receipts.length, 0)
     }
+
+    function test_groupPageAnswerChangesMembersOfThatRoomOnly() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        var room = "1800@conference.127.0.0.1"
+        session.rememberGroup(room, "组", ["5"])
+        fake.webRunPlatform._sig_webgetDatal("3,4,", "王五、赵六", "ADD_GROUPUSER_LIST")  // no page opened
+        compare(fake.rooms.added.length, 0)
+        verify(session.openGroupAdmin(room, true))
+        verify(fake.webRunPlatform.opened[0].indexOf("/pages/groups?JSESSIONID1=") > 0)
+        fake.webRunPlatform._sig_webgetDatal("3,x;4,", '王五"', "ADD_GROUPUSER_LIST")
+        compare(fake.rooms.added.length, 1)
+        compare(fake.rooms.added[0][0], "3,")
+        compare(fake.rooms.added[0][1], '王五\\"')
+        compare(fake.rooms.added[0][2], room)
+        compare(session.groups[room].members, ["5", "3"])
+        fake.webRunPlatform._sig_webgetDatal("5,", "E", "DEL_GROUPUSER_LIST")  // the page is answered once
+        compare(fake.rooms.removed.length, 0)
+    }
 }
