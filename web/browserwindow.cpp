@@ -15,6 +15,7 @@
 #include "web/tabwidget.h"
 #include "web/webpage.h"
 #include "web/webview.h"
+#include "web/webwindowsquit.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ QString addressBarText(const QUrl& url) {
 
 BrowserWindow::BrowserWindow(Browser* browser, QWebEngineProfile* profile, bool forDevTools)
     : m_browser(browser), m_profile(profile), m_tabWidget(new TabWidget(profile, this)) {
+    deleteWebWindowsOnQuit();
     setAttribute(Qt::WA_DeleteOnClose, true);
     setFocusPolicy(Qt::ClickFocus);
 

@@ -10,6 +10,7 @@
 
 #include "local/datapaths.h"
 #include "web/interface.h"
+#include "web/webwindowsquit.h"
 #include "webservices/transdata.h"
 
 namespace {
@@ -21,10 +22,13 @@ const int placedHeight = 600;
 
 }  // namespace
 
-sigWebEngnie::sigWebEngnie(QWidget* parent) : QWebEngineView(parent) {}
+sigWebEngnie::sigWebEngnie(QWidget* parent) : QWebEngineView(parent) {
+    deleteWebWindowsOnQuit();
+}
 
 sigWebEngnie::sigWebEngnie(QString url, QString title1, bool maxshow, QString urlHead, QWidget* parent)
     : QWebEngineView(parent) {
+    deleteWebWindowsOnQuit();
     qDebug().noquote() << "maxshow:" << (maxshow ? "true" : "false");
     if (urlHead.isEmpty()) {
         qDebug().noquote() << "urlHead.isEmpty():" << urlHead;

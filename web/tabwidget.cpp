@@ -38,12 +38,9 @@ TabWidget::TabWidget(QWebEngineProfile* profile, QWidget* parent) : QTabWidget(p
     setDocumentMode(true);
     setElideMode(Qt::ElideRight);
 
-    // Kept by the profile for the whole process: the engine may still be calling the one it replaces.
-    auto* interceptor = new TWebEngineUrlRequestInterceptor(QWebEngineProfile::defaultProfile());
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QWebEngineProfile::defaultProfile()->setRequestInterceptor(interceptor);
-    QT_WARNING_POP
+    // Owned by the profile for the whole process: the engine may still be using the one it replaces.
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(
+        new TWebEngineUrlRequestInterceptor(QWebEngineProfile::defaultProfile()));
     qDebug().noquote() << "TabWidget 2:";
 }
 

@@ -8,6 +8,6 @@ class TWebEngineUrlRequestInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit TWebEngineUrlRequestInterceptor(QObject* parent = nullptr);
 
-    // Runs on a thread of the web engine.
+    // May run on a thread of the web engine: the last clicked link is guarded by its own lock.
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 };

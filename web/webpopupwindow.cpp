@@ -7,9 +7,11 @@
 
 #include "web/webpage.h"
 #include "web/webview.h"
+#include "web/webwindowsquit.h"
 
 WebPopupWindow::WebPopupWindow(QWebEngineProfile* profile)
     : m_urlLineEdit(new QLineEdit(this)), m_favAction(new QAction(this)), m_view(new WebView(this)) {
+    deleteWebWindowsOnQuit();
     setAttribute(Qt::WA_DeleteOnClose);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 

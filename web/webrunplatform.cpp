@@ -31,8 +31,9 @@ void WebRunPlatform::_slot_webgetData(QString a, QString b, QString c) {
 }
 
 void WebRunPlatform::_slot_close() {
-    emit _sig_close();
+    // Set first, so a front end that reacts to the signal reads the flag already set.
     LoginServer::getInstance()->setWindowClosed(true);
+    emit _sig_close();
 }
 
 bool WebRunPlatform::_slot_returnStat() {
