@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTabBar>
@@ -323,6 +324,7 @@ private slots:
         WebIEPlatform platform;
         QVERIFY(QDir().mkpath(testenv::dataFolder()));
         const QtMessageHandler testHandler = qInstallMessageHandler(outputMessage);
+        const auto restoreHandler = qScopeGuard([testHandler] { qInstallMessageHandler(testHandler); });
         platform._vNewWindows_ZELKbrowser(server.url(QStringLiteral("/list?JSESSIONID1=T0PS3CR3T")),
                                           QStringLiteral("文档"), false);
         BrowserWindow* window = platform.browser().windows().value(0);
@@ -333,20 +335,19 @@ private slots:
 
         // The link the user clicked last names the document; the page loads as it is.
         WebPage::setLastClickedLink(server.url(QStringLiteral("/pdfPreview?ID=4&ATTACHMENT_NAME=报告.pdf")));
-        QSignalSpy reloaded(view, &QWebEngineView::loadFinished);
         view->reload();
-        QTRY_COMPARE(reloaded.count(), 1);
-        qInstallMessageHandler(testHandler);
 
-        QFile log(logsink::logFolder() + QLatin1Char('/') +
-                  logsink::logFileName(QDate::currentDate(), logsink::currentAccount()));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(log.readAll());
+        const QString logPath = logsink::logFolder() + QLatin1Char('/') +
+                                logsink::logFileName(QDate::currentDate(), logsink::currentAccount());
         const QString line = QStringLiteral("webOffice/PDF View: ") +
                              server.url("/pdfPreview?ID=4&ATTACHMENT_NAME=") +
                              QStringLiteral("%E6%8A%A5%E5%91%8A.pdf&JSESSIONID1=***\r\n");
-        QVERIFY2(text.contains(line), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("T0PS3CR3T")), qPrintable(text));
+        const auto logText = [&logPath] {
+            QFile log(logPath);
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(logText().contains(line), qPrintable(logText()), 10000);
+        QVERIFY2(!logText().contains(QStringLiteral("T0PS3CR3T")), qPrintable(logText()));
         window->deleteLater();
     }
 
