@@ -365,6 +365,22 @@ private slots:
         QCOMPARE(pictureOf(view->favIcon()), bundlePicture("text-html.png"));
     }
 
+    void renderProcessEndAsksToReload() {
+        BrowserWindow* window = openWindow();
+        WebView* view = window->currentTab();
+        QVERIFY(loadAndWait(view, QUrl(server.url(QStringLiteral("/alive")))));
+        dialogs.questionAnswer = QMessageBox::Yes;
+        QSignalSpy reloaded(view, &QWebEngineView::loadFinished);
+        view->load(QUrl(QStringLiteral("chrome://kill")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.calls.size(), 1, 10000);
+        QVERIFY2(dialogs.calls.first().startsWith(QStringLiteral("question|Render process ")),
+                 qPrintable(dialogs.calls.first()));
+        QVERIFY(dialogs.calls.first().contains(QStringLiteral("\nDo you want to reload the page ?")));
+        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty() && reloaded.last().first().toBool(), 10000);
+        QCOMPARE(view->url(), QUrl(server.url(QStringLiteral("/alive"))));
+        QCOMPARE(dialogs.calls.size(), 1);
+    }
+
     void geolocationQuestionAndDenial() {
         server.setRoute("/where",
                         FakeOaReply::withBody("<html><head><title>where</title></head><body><script>"
