@@ -56,6 +56,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void frontEndLoadsWithoutQmlErrors();
     void twoClientsExchangeTextReceiptAndPicture();
 
@@ -106,6 +107,15 @@ std::unique_ptr<ProgramRunner> TestEndToEnd::client(const QString& login, const 
     settings.sync();
     runner->addEnvironment(QStringLiteral("BRIMLO_IM_REGISTRATION_PASSWORD=") + QLatin1String(kImPassword));
     return runner;
+}
+
+void TestEndToEnd::cleanup() {
+    if (QTest::currentTestFailed()) {
+        for (auto it = m_output.cbegin(); it != m_output.cend(); ++it) {
+            qWarning().noquote() << "program output:\n" << QString::fromUtf8(it.value()).right(6000);
+        }
+    }
+    m_output.clear();
 }
 
 void TestEndToEnd::frontEndLoadsWithoutQmlErrors() {
