@@ -23,11 +23,25 @@ Window {
     property bool textDelivered: false
     property bool pictureSent: false
     property bool pictureDelivered: false
+    property bool loginRetried: false
+
+    function logIn() {
+        session.login(session.backend.readSetting("e2e", "user"), session.backend.readSetting("e2e", "password"))
+    }
 
     Session {
         id: session
         onImConnectedChanged: if (imConnected) console.log("E2E online")
-        onLoginErrorChanged: if (loginError.length > 0) console.log("E2E login-error " + loginError)
+        onLoginErrorChanged: {
+            if (loginError.length === 0)
+                return
+            console.log("E2E login-error " + loginError)
+            // An account left in the machine's shared list by an earlier run asks for a second try.
+            if (!root.loginRetried) {
+                root.loginRetried = true
+                root.logIn()
+            }
+        }
 
         onMessageAdded: {
             if (message.mine)
@@ -89,6 +103,6 @@ Window {
             console.log("E2E missing back end")
             return
         }
-        session.login(session.backend.readSetting("e2e", "user"), session.backend.readSetting("e2e", "password"))
+        logIn()
     }
 }
