@@ -78,3 +78,41 @@ grab chat-peer 1000
 
 click 32 640 1
 grab settings 0
+xdotool key Escape
+sleep 0.5
+
+# zhangsan sends lisi a piece of the screen: the capture tool, a dragged rectangle, a double click.
+click 150 156 1
+click 410 537 1.5
+xdotool mousemove 1020 60 mousedown 1 mousemove 1300 200 mousemove 1500 300 mouseup 1
+sleep 0.5
+xdotool mousemove 1250 180 click --repeat 2 --delay 80 1
+sleep 4
+grab picture 0
+grab picture-peer 1000
+
+# zhangsan makes a group with lisi and wangwu.
+click 200 640 1
+grab group-create 0
+click 490 166 0.3
+xdotool type --delay 80 "项目评审组"
+click 641 248 0.3
+click 641 300 0.3
+grab group-create 0
+click 617 538 4
+click 150 156 1.5
+click 640 560 0.3
+xdotool type --delay 80 "大家好，评审材料已上传 OA。"
+xdotool key Return
+sleep 3
+grab group 0
+click 1150 156 1.5
+grab group-peer 1000
+
+# The OA page that adds members, in a web window of its own (1000 x 600, centred).
+xdotool mousemove 850 26 click 1
+sleep 4
+"$build_dir/bin/brimlo_screengrab" "$out/oa-group-page.png" 500 50 1000 600
+click 545 180 0.3
+click 556 235 4
+grab group-added 0
