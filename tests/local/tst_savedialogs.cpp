@@ -6,18 +6,12 @@
 #include "local/fileio.h"
 #include "support/recordingdialogs.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 QString rememberedPath() {
     return FileIo().readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"));

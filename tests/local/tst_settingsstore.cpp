@@ -7,23 +7,22 @@
 #include "local/fileio.h"
 #include "support/recordingdialogs.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+const QString programCopy() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/setting.ini");
 }
-
-const QString programCopy() { return QCoreApplication::applicationDirPath() + QStringLiteral("/setting.ini"); }
-const QString userFile() { return testenv::dataFolder() + QStringLiteral("/setting.ini"); }
-const QString oldCopy() { return testenv::documentsFolder() + QStringLiteral("/setting.ini"); }
+const QString userFile() {
+    return testenv::dataFolder() + QStringLiteral("/setting.ini");
+}
+const QString oldCopy() {
+    return testenv::documentsFolder() + QStringLiteral("/setting.ini");
+}
 
 }  // namespace
 
@@ -64,9 +63,12 @@ private slots:
         QFETCH(bool, oldPresent);
         QFETCH(QByteArray, expected);
         QDir().mkpath(testenv::dataFolder());
-        if (userPresent) writeFile(userFile(), "[a]\nk=user\n");
-        if (programPresent) writeFile(programCopy(), "[a]\nk=program\n");
-        if (oldPresent) writeFile(oldCopy(), "[a]\nk=old\n");
+        if (userPresent)
+            QVERIFY(writeFile(userFile(), "[a]\nk=user\n"));
+        if (programPresent)
+            QVERIFY(writeFile(programCopy(), "[a]\nk=program\n"));
+        if (oldPresent)
+            QVERIFY(writeFile(oldCopy(), "[a]\nk=old\n"));
         FileIo().IsIniPath();
         QCOMPARE(readFile(userFile()), expected);
         QVERIFY(m_dialogs.calls.isEmpty());
@@ -75,16 +77,15 @@ private slots:
     void failedCopyShowsBox() {
         // A folder where the user file should be: not a regular file, and copying onto it fails.
         QDir().mkpath(userFile());
-        writeFile(oldCopy(), "[a]\nk=old\n");
+        QVERIFY(writeFile(oldCopy(), "[a]\nk=old\n"));
         FileIo().IsIniPath();
         QCOMPARE(m_dialogs.calls.size(), 0);  // something exists at the path, so nothing is copied
 
         QDir(userFile()).removeRecursively();
         QFile::setPermissions(testenv::dataFolder(), QFile::ReadOwner | QFile::ExeOwner);
-        writeFile(programCopy(), "[a]\nk=program\n");
+        QVERIFY(writeFile(programCopy(), "[a]\nk=program\n"));
         FileIo().IsIniPath();
-        QFile::setPermissions(testenv::dataFolder(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(testenv::dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (QFile::exists(userFile())) {
             QSKIP("running with rights that ignore folder permissions");
         }
@@ -99,10 +100,18 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "login" << "dnsip" << "http://10.0.0.1:8080/oa";
-        QTest::newRow("chinese") << "def" << "name" << "中文名字";
-        QTest::newRow("special-key") << "grp" << "a b=c;d" << "x,y \"z\"";
-        QTest::newRow("empty") << "grp" << "empty" << "";
+        QTest::newRow("plain") << "login"
+                               << "dnsip"
+                               << "http://10.0.0.1:8080/oa";
+        QTest::newRow("chinese") << "def"
+                                 << "name"
+                                 << "中文名字";
+        QTest::newRow("special-key") << "grp"
+                                     << "a b=c;d"
+                                     << "x,y \"z\"";
+        QTest::newRow("empty") << "grp"
+                               << "empty"
+                               << "";
     }
     void roundTrip() {
         QFETCH(QString, group);

@@ -7,15 +7,11 @@
 
 #include "local/fileio.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content = "x") {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using testfiles::writeFile;
 
 QString monthFolder() {
     return testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
@@ -84,8 +80,8 @@ private slots:
     void sentRecordReplacedAndNeedsFile() {
         const QString first = testenv::documentsFolder() + QStringLiteral("/first/a.txt");
         const QString second = testenv::documentsFolder() + QStringLiteral("/second/a.txt");
-        writeFile(first);
-        writeFile(second);
+        QVERIFY(writeFile(first));
+        QVERIFY(writeFile(second));
         FileIo io;
         io.writeiniSendfilenotes(first, QStringLiteral("a.txt"), QStringLiteral("1579054830"));
         QCOMPARE(io.readiniSendfilenotes(QStringLiteral("a.txt"), QStringLiteral("1579054830")), first);
@@ -110,7 +106,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, uuid);
         const QString stored = monthFolder() + name;
-        writeFile(stored);
+        QVERIFY(writeFile(stored));
         FileIo io;
         io.writeiniRevfilenotes(stored, name, QStringLiteral("1579054830"), uuid);
         QCOMPARE(io.readiniRevfilenotes(name, QStringLiteral("anything"), uuid), stored);
@@ -167,7 +163,7 @@ private slots:
         QFETCH(bool, expected);
         FileIo io;
         if (!present.isEmpty()) {
-            writeFile(monthFolder() + present);
+            QVERIFY(writeFile(monthFolder() + present));
         }
         if (recordUuid != QLatin1String("-")) {
             io.writeiniRevfilenotes(monthFolder() + present, QStringLiteral("a.txt"), QString(), recordUuid);
@@ -182,7 +178,7 @@ private slots:
         QDir().mkpath(monthFolder() + QStringLiteral("a.txt"));
         QVERIFY(!io.findfilepathissame(QStringLiteral("a.txt"), QStringLiteral("1579054830"),
                                        QStringLiteral("u")));
-        writeFile(monthFolder() + QStringLiteral("../outside.txt"));
+        QVERIFY(writeFile(monthFolder() + QStringLiteral("../outside.txt")));
         QVERIFY(!io.findfilepathissame(QStringLiteral("../outside.txt"), QString(), QStringLiteral("u")));
         QVERIFY(!io.findfilepathissame(QStringLiteral(".."), QString(), QStringLiteral("u")));
     }

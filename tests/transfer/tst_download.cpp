@@ -7,11 +7,15 @@
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/downloadmanager.h"
 
 Q_DECLARE_METATYPE(FakeOaReply)
 
 namespace {
+
+using testfiles::readFile;
+using testfiles::writeFile;
 
 const QString kSendTime = QStringLiteral("1579054830");
 
@@ -26,18 +30,6 @@ QString month() {
 QString cacheFolder(const QString& type, const QString& base = testenv::documentsFolder()) {
     return base + QStringLiteral("/brimlo_zelk/Cache/") + type + QLatin1Char('/') + month() +
            QLatin1Char('/');
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 QString receivedRecord(const QString& name, const QString& uuid) {
@@ -97,7 +89,7 @@ private slots:
         QFETCH(QString, base);
         FileIo().writeIniFile("openfiledialog", "savepath", base);
         const QString folder = cacheFolder("file", base.isEmpty() ? testenv::documentsFolder() : base);
-        writeFile(folder + QStringLiteral("README"), "old");
+        QVERIFY(writeFile(folder + QStringLiteral("README"), "old"));
         m_server->setRoute("/f/README", FakeOaReply::withBody("new"));
         m_manager->downloadFile(m_server->url("/f/README"), "README", "1", kSendTime, "j", "u1");
         QTRY_COMPARE(m_finished->count(), 1);
@@ -108,7 +100,7 @@ private slots:
     }
 
     void millisecondSendTimeStampsEpoch() {
-        writeFile(cacheFolder("file") + QStringLiteral("a.txt"), "old");
+        QVERIFY(writeFile(cacheFolder("file") + QStringLiteral("a.txt"), "old"));
         m_server->setRoute("/f/a.txt", FakeOaReply::withBody("new"));
         m_manager->downloadFile(m_server->url("/f/a.txt"), "a.txt", "1", "1579054830123", "j", "u1");
         QTRY_COMPARE(m_finished->count(), 1);
@@ -118,7 +110,7 @@ private slots:
 
     void voiceNoteReplaced() {
         const QString voice = cacheFolder("voice") + QStringLiteral("v.amr");
-        writeFile(voice, "old voice");
+        QVERIFY(writeFile(voice, "old voice"));
         m_server->setRoute("/v.amr", FakeOaReply::withBody("new voice"));
         m_manager->downloadFile(m_server->url("/v.amr"), "v.amr", "3", kSendTime, "j", "u1");
         QTRY_COMPARE(m_finished->count(), 1);
@@ -256,7 +248,7 @@ private slots:
     }
 
     void folderThatCannotBeMade() {
-        writeFile(testenv::documentsFolder() + QStringLiteral("/plainfile"), "x");
+        QVERIFY(writeFile(testenv::documentsFolder() + QStringLiteral("/plainfile"), "x"));
         FileIo().writeIniFile("openfiledialog", "savepath",
                               testenv::documentsFolder() + QStringLiteral("/plainfile"));
         m_server->setRoute("/a.txt", FakeOaReply::withBody("a"));
@@ -323,7 +315,7 @@ private slots:
         const QString one = testenv::home() + QStringLiteral("/one.png");
         const QString two = testenv::home() + QStringLiteral("/two.png");
         const QString three = testenv::home() + QStringLiteral("/three.png");
-        writeFile(two, "stale content that must not stay in front");
+        QVERIFY(writeFile(two, "stale content that must not stay in front"));
         m_manager->downloadPicture(m_server->url("/p1.png"), one);
         m_manager->downloadPicture(m_server->url("/p2.png"), two);
         m_manager->downloadPicture(m_server->url("/p3.png"), three);

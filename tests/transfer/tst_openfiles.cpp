@@ -8,27 +8,19 @@
 #include "support/fakeoaserver.h"
 #include "support/recordingdesktop.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/downloadmanager.h"
 
 namespace {
+
+using testfiles::readFile;
+using testfiles::writeFile;
 
 const qint64 kSeconds = 1579054830;
 
 QString monthFolder(const QDateTime& moment) {
     return testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
            moment.toString(QStringLiteral("yyyy-MM"));
-}
-
-void writeFile(const QString& path, const QByteArray& content = "x") {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 }  // namespace
@@ -80,13 +72,13 @@ private slots:
                                 QStringLiteral(".pdf");
         const QString lastMonthFile =
             monthFolder(QDateTime::currentDateTime().addMonths(-1)) + QStringLiteral("/report.pdf");
-        writeFile(given);
+        QVERIFY(writeFile(given));
         if (recorded) {
-            writeFile(lastMonthFile);
+            QVERIFY(writeFile(lastMonthFile));
             FileIo().writeiniRevfilenotes(lastMonthFile, "report.pdf", sendTime, "u1");
         }
         if (stampedExists) {
-            writeFile(stamped);
+            QVERIFY(writeFile(stamped));
         }
         const QString target = expected == "recorded"  ? lastMonthFile
                                : expected == "stamped" ? stamped
@@ -129,9 +121,9 @@ private slots:
         // A stand-in program that writes down its arguments.
         const QString program = testenv::home() + QStringLiteral("/explorer-stand-in");
         const QString argsFile = testenv::home() + QStringLiteral("/explorer-args");
-        writeFile(program,
-                  "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0-args.tmp\" && mv \"$0-args.tmp\" \"" +
-                      argsFile.toUtf8() + "\"\n");
+        QVERIFY(writeFile(
+            program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0-args.tmp\" && mv \"$0-args.tmp\" \"" +
+                         argsFile.toUtf8() + "\"\n"));
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         DownLoadManager manager;

@@ -7,11 +7,14 @@
 #include "support/fakeoaserver.h"
 #include "support/programrunner.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "webservices/getclientversion.h"
 
 Q_DECLARE_METATYPE(FakeOaReply)
 
 namespace {
+
+using testfiles::readFile;
 
 QStringList g_messages;
 
@@ -32,11 +35,6 @@ const QByteArray updatingWindow =
     "        version.openIpdatapress(\"http://127.0.0.1/pc/brimlo setup.exe?v=2\", \"2021.03.01.1\")\n"
     "    })\n"
     "}\n";
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 }  // namespace
 
