@@ -1,5 +1,7 @@
 #include "webservices/chatmessagefromserver.h"
 
+#include <cctype>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -29,7 +31,15 @@ QString ChatMessageFromServer::strHexToText(QString strText) {
     if (nul >= 0) {
         digits.truncate(nul);
     }
-    return oarequest::replyText(QByteArray::fromHex(digits));
+    // Only the digits count, paired from the first one; a last digit without a partner is dropped.
+    QByteArray pairs;
+    for (const char c : qAsConst(digits)) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            pairs += c;
+        }
+    }
+    pairs.chop(pairs.size() % 2);
+    return oarequest::replyText(QByteArray::fromHex(pairs));
 }
 
 void ChatMessageFromServer::replyFinished(QNetworkReply* reply) {

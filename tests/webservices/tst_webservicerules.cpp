@@ -195,6 +195,10 @@ private slots:
         QTest::newRow("empty") << ""
                                << "";
         QTest::newRow("non-latin1") << QString::fromUtf8("41你42") << "AB";
+        // Pairs are formed from the first digit: a stray last digit must not shift every byte.
+        QTest::newRow("odd-digit-count") << "e4bda0e5a5bd4" << QString::fromUtf8("你好");
+        QTest::newRow("single-digit") << "4"
+                                      << "";
     }
     void strHexToText() {
         QFETCH(QString, digits);
