@@ -1,8 +1,10 @@
 #include <gloox/client.h>
 #include <QDebug>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "im/hearteventhandler.h"
 #include "im/loginnumber.h"
@@ -18,6 +20,7 @@ int LoginServer::heartBeatThread() {
         return -1;
     }
     auto handler = std::make_unique<HeartEventHandler>();
+    std::vector<ReceiveLoop*> pinged;
     {
         // A logout from before this loop does not cut its first pause short.
         std::lock_guard<std::mutex> locker(m_pauseLock);
@@ -39,6 +42,9 @@ int LoginServer::heartBeatThread() {
                 const gloox::JID domain(deploymentsettings::xmppDomain().toStdString());
                 HeartEventHandler* receiver = handler.get();
                 loop->post([domain, receiver](gloox::Client& client) { client.xmppPing(domain, receiver); });
+                if (std::find(pinged.begin(), pinged.end(), loop) == pinged.end()) {
+                    pinged.push_back(loop);
+                }
             }
             handler->increaceHeartBeatCount();
             ++m_iHeartBeatCount;
@@ -54,6 +60,14 @@ int LoginServer::heartBeatThread() {
             handler->resetHeartBeatCount();
         }
         heartBeatPause();
+    }
+    // The library keeps the handler for answers still due: it goes only when the connections it
+    // pinged have ended, which the logout or relogin that ended this loop asked for. Otherwise it
+    // stays, like the replaced clients.
+    const bool answersImpossible = std::all_of(pinged.begin(), pinged.end(),
+                                               [](ReceiveLoop* loop) { return loop->waitUntilEnded(2000); });
+    if (!answersImpossible) {
+        handler.release();
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "im/receiveloop.h"
 
 #include <gloox/client.h>
+#include <chrono>
 
 #include "im/clienttls.h"
 
@@ -64,5 +65,11 @@ void ReceiveLoop::run() {
         m_ended = true;
         m_pending.clear();
     }
+    m_endedWake.notify_all();
     runningLoop = nullptr;
+}
+
+bool ReceiveLoop::waitUntilEnded(int timeoutMs) {
+    std::unique_lock<std::mutex> locker(m_lock);
+    return m_endedWake.wait_for(locker, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // then receives until the client is disconnected.
     void run();
 
+    // True once the loop has ended (within timeoutMs); its client then delivers nothing any more.
+    bool waitUntilEnded(int timeoutMs);
+
     // The loop running on the calling thread, or null.
     static ReceiveLoop* current();
 
@@ -37,6 +41,7 @@ private:
 
     gloox::Client* const m_client;
     std::mutex m_lock;
+    std::condition_variable m_endedWake;
     std::vector<std::function<void(gloox::Client&)>> m_pending;  // guarded by m_lock
     bool m_disconnectRequested = false;                          // guarded by m_lock
     bool m_ended = false;                                        // guarded by m_lock
