@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import Qt.labs.platform 1.1 as Platform
 import "logic/ChatLogic.js" as Logic
 
 // The root window. The tray calls brimlo(), about(), switchUser(), relogin(), main_quit() and
@@ -76,10 +77,16 @@ ApplicationWindow {
         brimlo()
     }
 
+    // Only asks whether the desktop has a tray; the program's own tray icon is made by the back end.
+    Platform.SystemTrayIcon { id: trayProbe; visible: false }
+
     onClosing: {
-        // Closing the window keeps the client in the tray.
+        // Closing the window keeps the client in the tray; without a tray there is no way back, so it quits.
         close.accepted = false
-        root.hide()
+        if (trayProbe.available)
+            root.hide()
+        else
+            root.main_quit()
     }
 
     Component.onCompleted: {

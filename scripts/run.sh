@@ -62,7 +62,7 @@ for i in $(seq "$clients"); do
     demo_pids+=($!)
     echo "Client $i started for $login (password above); its files are in $home/Documents/brimlo_zelk"
 done
-echo "Quit the clients from their tray menu or window to stop the demo."
+echo "Quit the clients (tray menu or the panel menu: 退出) to stop the demo."
 for pid in "${client_pids[@]}"; do
     wait "$pid" || true
 done
