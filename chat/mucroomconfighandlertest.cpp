@@ -1,0 +1,30 @@
+#include "chat/mucroomconfighandlertest.h"
+
+#include <gloox/dataform.h>
+#include <gloox/mucroom.h>
+
+#include <map>
+#include <string>
+
+gloox::DataForm* MUCRoomConfigHandlerTest::submittedForm(const gloox::DataForm& form) {
+    static const std::map<std::string, std::string> fixedValues = {
+        {"muc#roomconfig_persistentroom", "1"}, {"muc#roomconfig_membersonly", "1"},
+        {"muc#roomconfig_changesubject", "1"},  {"muc#roomconfig_publicroom", "0"},
+        {"muc#roomconfig_enablelogging", "0"},  {"muc#roomconfig_moderatedroom", "1"},
+    };
+    auto* submitted = new gloox::DataForm(gloox::TypeSubmit);
+    for (const gloox::DataFormField* field : form.fields()) {
+        gloox::DataFormField* copy = submitted->addField(field->type(), field->name(), field->value());
+        const auto fixed = fixedValues.find(field->name());
+        if (fixed != fixedValues.end()) {
+            copy->setValue(fixed->second);
+        } else if (field->name() == "muc#roomconfig_presencebroadcast") {
+            copy->addValue("participant");
+        }
+    }
+    return submitted;
+}
+
+void MUCRoomConfigHandlerTest::handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& form) {
+    room->setRoomConfig(submittedForm(form));
+}

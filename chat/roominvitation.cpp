@@ -1,0 +1,264 @@
+#include "chat/roominvitation.h"
+
+#include <gloox/client.h>
+#include <gloox/dataform.h>
+#include <gloox/message.h>
+#include <gloox/mucroom.h>
+#include <gloox/tag.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTest>
+#include <cstdio>
+#include <mutex>
+
+#include "chat/accountnames.h"
+#include "chat/chatpayload.h"
+#include "chat/talkroomintface.h"
+#include "im/loginserver.h"
+#include "local/deploymentsettings.h"
+
+namespace {
+
+const int announcePauseMs = 1000;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString ownAccount() {
+    return qt(LoginServer::getInstance()->getJid().username());
+}
+
+void joinAvailable(gloox::MUCRoom* room) {
+    room->join(gloox::Presence::Available, gloox::EmptyString, 0);
+}
+
+}  // namespace
+
+RoomInvitation* RoomInvitation::m_instance = nullptr;
+RoomRegistry RoomInvitation::m_RoomList;
+
+RoomInvitation* RoomInvitation::getInstance() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { m_instance = new RoomInvitation(LoginServer::getInstance()->getPLoginClient()); });
+    return m_instance;
+}
+
+RoomInvitation::RoomInvitation(gloox::Client* client)
+    : gloox::MUCInvitationHandler(client), m_pClient(client), m_sound(QStringLiteral("msg2.wav")) {
+    if (QCoreApplication::instance() != nullptr) {
+        moveToThread(QCoreApplication::instance()->thread());
+    }
+    connect(
+        LoginServer::getInstance(), &LoginServer::clientConnected, this,
+        [this](gloox::Client* connected) { followClient(connected); }, Qt::DirectConnection);
+}
+
+void RoomInvitation::followClient(gloox::Client* client) {
+    const gloox::Client* previous = m_pClient.exchange(client);
+    for (const auto& entry : m_RoomList.entries()) {
+        if (previous == client) {
+            // The same client came back: the library still counts the room as joined.
+            entry.second->leave();
+            joinAvailable(entry.second);
+            continue;
+        }
+        gloox::MUCRoom* room = makeRoom(client, entry.first, nullptr);
+        m_RoomList.replace(entry.first, room);
+        joinAvailable(room);
+    }
+}
+
+gloox::MUCRoom* RoomInvitation::makeRoom(gloox::Client* client, const std::string& roomJid,
+                                         gloox::MUCRoomConfigHandler* configHandler) {
+    return new gloox::MUCRoom(client, gloox::JID(roomJid + "/" + utf8(ownAccount())), this, configHandler);
+}
+
+std::string RoomInvitation::stanzaRoomKey(gloox::MUCRoom* room) {
+    return room->name() + "@" + utf8(deploymentsettings::conferenceHost());
+}
+
+void RoomInvitation::joinIfUnknown(gloox::MUCRoom* room) {
+    const std::string key = stanzaRoomKey(room);
+    if (!m_RoomList.contains(key)) {
+        Jionroom(key, std::string());
+    }
+}
+
+bool RoomInvitation::Jionroom(std::string roomJid, std::string) {
+    gloox::Client* client = m_pClient;
+    if (client == nullptr) {
+        return false;
+    }
+    gloox::MUCRoom* room =
+        m_RoomList.insertIfAbsent(roomJid, [&] { return makeRoom(client, roomJid, nullptr); });
+    if (room == nullptr) {
+        return false;
+    }
+    joinAvailable(room);
+    return true;
+}
+
+bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QString& users, QString myname,
+                                     QString uuid) {
+    gloox::Client* client = m_pClient;
+    if (client == nullptr) {
+        return true;
+    }
+    const QString creationTime = QString::number(chatpayload::currentSendTime());
+    const QString roomJid = accountnames::roomJid(creationTime, deploymentsettings::conferenceHost());
+    const QString account = ownAccount();
+    const QString prefix = accountnames::organisationPrefix(account);
+    const QString xmppDomain = deploymentsettings::xmppDomain();
+
+    gloox::MUCRoom* room = makeRoom(client, utf8(roomJid), &m_configHandler);
+    room->setNick(utf8(account));
+    m_RoomList.replace(utf8(roomJid), room);
+    joinAvailable(room);
+
+    room->invite(gloox::JID(utf8(account + QLatin1Char('@') + xmppDomain)),
+                 utf8(QStringLiteral("创建了群：%1。").arg(users)));
+    room->requestRoomConfig();
+    room->getRoomInfo();
+    room->setSubject(utf8(qname));
+    for (const QString& id : accountnames::memberIds(jid, accountnames::MemberList::Creating)) {
+        room->invite(gloox::JID(utf8(accountnames::memberJid(prefix, id, xmppDomain))), "invite test");
+    }
+
+    const QString notice = chatpayload::addedNotice(myname, users);
+    qDebug().noquote() << "_sig_romm_cteatGroudObj-----send" << notice;
+    TalkRoomIntface* facade = TalkRoomIntface::_sgetInstance();
+    facade->_slot_cteatGroudObj(jid, roomJid, qname, creationTime);
+    QTest::qSleep(announcePauseMs);
+    facade->sendGroudRoomMsg(chatpayload::GroupGeneral, notice, roomJid, myname, qname, uuid);
+    return true;
+}
+
+void RoomInvitation::AddRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
+                                 QString uuid) {
+    gloox::MUCRoom* room = m_RoomList.find(utf8(jid));
+    if (room == nullptr) {
+        qDebug().noquote() << "AddRoomUser----jid" << jid;
+        return;
+    }
+    qDebug().noquote() << "AddRoomUser OK"
+                       << qt(room->name()) + QLatin1Char('@') + deploymentsettings::conferenceHost() << " : "
+                       << jid << "   user:" << user << "username" << username << "qname" << qname << "myname"
+                       << myname;
+    const QString prefix = accountnames::organisationPrefix(ownAccount());
+    const QString xmppDomain = deploymentsettings::xmppDomain();
+    for (const QString& id : accountnames::memberIds(user, accountnames::MemberList::Changing)) {
+        room->invite(gloox::JID(utf8(accountnames::memberJid(prefix, id, xmppDomain))), "invite test");
+    }
+    const QString notice = chatpayload::addedNotice(myname, username);
+    QTest::qSleep(announcePauseMs);
+    TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(chatpayload::GroupGeneral, notice, jid, myname, qname,
+                                                       uuid);
+}
+
+void RoomInvitation::DelRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
+                                 QString uuid) {
+    gloox::MUCRoom* room = m_RoomList.find(utf8(jid));
+    if (room == nullptr) {
+        qDebug().noquote() << "DelRoomUser----jid" << jid;
+        return;
+    }
+    // The notice goes first, so that the removed members still receive it.
+    const QString notice = chatpayload::removedNotice(myname, username);
+    TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(chatpayload::GroupGeneral, notice, jid, myname, qname,
+                                                       uuid);
+    QTest::qSleep(announcePauseMs);
+    qDebug().noquote() << "DelRoomUser OK"
+                       << qt(room->name()) + QLatin1Char('@') + deploymentsettings::conferenceHost() << " : "
+                       << jid << "   user:" << user << "username" << username << "qname" << qname << "myname"
+                       << myname;
+    const QString prefix = accountnames::organisationPrefix(ownAccount());
+    for (const QString& id : accountnames::memberIds(user, accountnames::MemberList::Changing)) {
+        const QString nick = accountnames::memberNick(prefix, id);
+        room->kick(utf8(nick), "kick ok");
+        qDebug().noquote() << "kick ok:" << nick;
+    }
+}
+
+void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
+    gloox::MUCRoom* room = m_RoomList.find(roomJid);
+    if (room == nullptr) {
+        return;
+    }
+    room->send(utf8(msg));
+    qDebug().noquote() << "SendRoomMsg OK" << msg;
+}
+
+void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::MUCRoomParticipant,
+                                                  const gloox::Presence&) {
+    qDebug().noquote() << "房间名称:" << qt(room->name());
+    joinIfUnknown(room);
+}
+
+void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool) {
+    // Status notices carry no body; history replayed on joining carries a delay stamp.
+    if (msg.body().empty() || msg.when() != nullptr) {
+        return;
+    }
+    m_sound.play();
+    qDebug().noquote() << "收到群消息,播放声音2";
+    room->getRoomInfo();
+    const QString body = qt(msg.body());
+    qDebug().noquote().nospace() << "群收到消息内容 " << body;
+    const QString routing =
+        qt(msg.from().full()) + QLatin1Char('/') + qt(msg.to().full()) + QLatin1Char('/') + qt(msg.id());
+    joinIfUnknown(room);
+    TalkRoomIntface::_sgetInstance()->_slot_appendGroudMsg(body, routing);
+}
+
+bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom* room) {
+    std::printf("room %s didn't exist, beeing created.\n", room->name().c_str());
+    std::fflush(stdout);
+    joinIfUnknown(room);
+    return true;
+}
+
+void RoomInvitation::handleMUCSubject(gloox::MUCRoom*, const std::string& nick, const std::string&) {
+    std::printf(nick.empty() ? "nick empty\n" : "nick not empty\n");
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCInviteDecline(gloox::MUCRoom*, const gloox::JID& invitee,
+                                            const std::string& reason) {
+    std::printf("Invitee %s declined invitation. reason given: %s\n", invitee.full().c_str(), reason.c_str());
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCError(gloox::MUCRoom*, gloox::StanzaError error) {
+    std::printf("!!!!!!!!got an error: %d\n", int(error));
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCInfo(gloox::MUCRoom*, int features, const std::string& name,
+                                   const gloox::DataForm* infoForm) {
+    std::string formXml;
+    if (infoForm != nullptr) {
+        gloox::Tag* tag = infoForm->tag();
+        formXml = tag != nullptr ? tag->xml() : std::string();
+        delete tag;
+    }
+    std::printf("features: %d, name: %s, form xml: %s\n", features, name.c_str(), formXml.c_str());
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemList& items) {
+    for (const gloox::Disco::Item* item : items) {
+        std::printf("%s -- %s is an item here\n", item->jid().full().c_str(), item->name().c_str());
+    }
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCInvitation(const gloox::JID& room, const gloox::JID&, const std::string&,
+                                         const std::string&, const std::string&, bool, const std::string&) {
+    qDebug().noquote() << "handleMUCInvitation" << qt(room.full());
+}

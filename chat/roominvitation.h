@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gloox/mucinvitationhandler.h>
+#include <gloox/mucroomhandler.h>
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <string>
+
+#include "chat/messagesound.h"
+#include "chat/mucroomconfighandlertest.h"
+#include "chat/roomregistry.h"
+
+namespace gloox {
+class Client;
+}
+
+// The rooms of this client: creation with a fixed configuration, joining, members, notices and room
+// messages. Room callbacks arrive on the receive thread; the operations come from the main thread.
+class RoomInvitation : public QObject, public gloox::MUCRoomHandler, public gloox::MUCInvitationHandler {
+    Q_OBJECT
+public:
+    static RoomInvitation* getInstance();
+
+    // Joins the room unless there is no client or the room is entered already.
+    bool Jionroom(std::string roomJid, std::string nick);
+    bool Creategrouproom(QString qname, const QString& jid, const QString& users, QString myname,
+                         QString uuid);
+    void AddRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
+                     QString uuid);
+    void DelRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
+                     QString uuid);
+    void SendRoomMsg(std::string roomJid, QString msg);
+
+    // gloox callbacks, on the receive thread
+    void handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::MUCRoomParticipant participant,
+                                      const gloox::Presence& presence) override;
+    void handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool priv) override;
+    bool handleMUCRoomCreation(gloox::MUCRoom* room) override;
+    void handleMUCSubject(gloox::MUCRoom* room, const std::string& nick, const std::string& subject) override;
+    void handleMUCInviteDecline(gloox::MUCRoom* room, const gloox::JID& invitee,
+                                const std::string& reason) override;
+    void handleMUCError(gloox::MUCRoom* room, gloox::StanzaError error) override;
+    void handleMUCInfo(gloox::MUCRoom* room, int features, const std::string& name,
+                       const gloox::DataForm* infoForm) override;
+    void handleMUCItems(gloox::MUCRoom* room, const gloox::Disco::ItemList& items) override;
+    void handleMUCInvitation(const gloox::JID& room, const gloox::JID& from, const std::string& reason,
+                             const std::string& body, const std::string& password, bool cont,
+                             const std::string& thread) override;
+
+private:
+    explicit RoomInvitation(gloox::Client* client);
+    // A newly logged-in client replaces the old one; every entered room is entered again on it.
+    void followClient(gloox::Client* client);
+    gloox::MUCRoom* makeRoom(gloox::Client* client, const std::string& roomJid,
+                             gloox::MUCRoomConfigHandler* configHandler);
+    // The key under which a room seen in a stanza is entered: room name + "@" + conference host.
+    static std::string stanzaRoomKey(gloox::MUCRoom* room);
+    // Joins the room of a stanza when it is not entered yet under its stanza key.
+    void joinIfUnknown(gloox::MUCRoom* room);
+
+    static RoomInvitation* m_instance;
+    static RoomRegistry m_RoomList;
+
+    std::atomic<gloox::Client*> m_pClient;
+    MessageSound m_sound;
+    MUCRoomConfigHandlerTest m_configHandler;
+};

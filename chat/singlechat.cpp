@@ -1,0 +1,115 @@
+#include "chat/singlechat.h"
+
+#include <gloox/chatstatefilter.h>
+#include <gloox/message.h>
+#include <gloox/messageeventfilter.h>
+#include <gloox/messagesession.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <mutex>
+
+#include "chat/accountnames.h"
+#include "chat/chatpayload.h"
+#include "chat/roominvitation.h"
+#include "local/deploymentsettings.h"
+
+SingleChat* SingleChat::m_instance = nullptr;
+
+SingleChat* SingleChat::getInstance() {
+    static std::once_flag once;
+    std::call_once(once, [] { m_instance = new SingleChat(); });
+    return m_instance;
+}
+
+SingleChat::SingleChat() : m_sound(QStringLiteral("msg1.wav")) {
+    if (QCoreApplication::instance() != nullptr) {
+        moveToThread(QCoreApplication::instance()->thread());
+    }
+}
+
+void SingleChat::setuser(QString struser) {
+    QMutexLocker locker(&m_userLock);
+    m_strUser = struser;
+}
+
+QString SingleChat::user() {
+    QMutexLocker locker(&m_userLock);
+    return m_strUser;
+}
+
+void SingleChat::setPClient(gloox::Client* pClient) {
+    m_pClient = pClient;
+    if (pClient != nullptr) {
+        pClient->registerMessageSessionHandler(this, 0);
+    }
+}
+
+gloox::Client* SingleChat::getPClient() {
+    return m_pClient;
+}
+
+void SingleChat::sendMsg(int msgType, QString strMsg, QString strJid, QString strUuid, bool, QString myname) {
+    sendChat(strJid,
+             chatpayload::singleChatBody(msgType, strMsg, myname, strUuid, chatpayload::currentSendTime()));
+}
+
+void SingleChat::_slot_Msgcallbcak(QString jid, QString uuid) {
+    sendChat(jid, chatpayload::receipt(uuid));
+}
+
+void SingleChat::sendChat(const QString& strJid, const QString& body) {
+    const gloox::JID to(strJid.toStdString());
+    gloox::Client* client = m_pClient;
+    if (client == nullptr) {
+        return;
+    }
+    // One chat stanza, written directly: a message session made here on the caller's thread would change
+    // the client's session list while the receive thread walks it.
+    gloox::Message message(gloox::Message::Chat, to, body.toStdString());
+    client->send(message);
+}
+
+void SingleChat::handleMessageSession(gloox::MessageSession* session) {
+    qDebug().noquote() << "handleMessageSession";
+    gloox::Client* client = m_pClient;
+    if (m_pSession != nullptr && m_pSessionClient == client && client != nullptr) {
+        client->disposeMessageSession(m_pSession);
+    }
+    m_pSession = session;
+    m_pSessionClient = client;
+    session->registerMessageHandler(this);
+    m_pEventFilter = new gloox::MessageEventFilter(session);
+    m_pEventFilter->registerMessageEventHandler(this);
+    m_pChatStateFilter = new gloox::ChatStateFilter(session);
+    m_pChatStateFilter->registerChatStateHandler(this);
+}
+
+void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*) {
+    m_sound.play();
+    qDebug().noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
+
+    const QString accountName = QString::fromStdString(msg.from().username());
+    QString body = QString::fromStdString(msg.body());
+
+    if (!accountnames::isUserAccount(accountName)) {
+        // Only the conference service speaks for rooms (their invitations); anyone else is dropped.
+        const QString conferenceHost = deploymentsettings::conferenceHost();
+        const QString senderHost = QString::fromStdString(msg.from().server());
+        if (conferenceHost.isEmpty() || senderHost.compare(conferenceHost, Qt::CaseInsensitive) != 0) {
+            qDebug().noquote() << "单聊消息发送者不是用户也不是群，已丢弃:"
+                               << QString::fromStdString(msg.from().full());
+            return;
+        }
+        const QString roomJid = accountnames::roomJid(accountName, conferenceHost);
+        RoomInvitation::getInstance()->Jionroom(roomJid.toStdString(), user().toStdString());
+        return;
+    }
+
+    body = chatpayload::receivedSingleChatBody(body, chatpayload::currentSendTime());
+    emit getSingleMsg(body, accountnames::senderId(accountName));
+}
+
+void SingleChat::handleMessageEvent(const gloox::JID&, gloox::MessageEventType) {}
+
+void SingleChat::handleChatState(const gloox::JID&, gloox::ChatStateType) {}

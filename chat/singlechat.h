@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gloox/chatstatehandler.h>
+#include <gloox/client.h>
+#include <gloox/messageeventhandler.h>
+#include <gloox/messagehandler.h>
+#include <gloox/messagesessionhandler.h>
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+#include "chat/messagesound.h"
+
+namespace gloox {
+class ChatStateFilter;
+class MessageEventFilter;
+class MessageSession;
+}  // namespace gloox
+
+// One-to-one conversations: sends payloads and receipts, receives every message that belongs to no joined
+// room, and joins the rooms whose invitations arrive as messages.
+class SingleChat : public QObject,
+                   public gloox::MessageHandler,
+                   public gloox::MessageEventHandler,
+                   public gloox::MessageSessionHandler,
+                   public gloox::ChatStateHandler {
+    Q_OBJECT
+public:
+    static SingleChat* getInstance();
+
+    Q_INVOKABLE void setuser(QString struser);
+    Q_INVOKABLE void sendMsg(int msgType, QString strMsg, QString strJid, QString strUuid, bool,
+                             QString myname);
+    Q_INVOKABLE void _slot_Msgcallbcak(QString jid, QString uuid);
+
+    // Called with every newly built client, from the thread that built it.
+    void setPClient(gloox::Client* pClient);
+    gloox::Client* getPClient();
+
+    // gloox callbacks, on the receive thread
+    void handleMessageSession(gloox::MessageSession* session) override;
+    void handleMessage(const gloox::Message& msg, gloox::MessageSession* session = nullptr) override;
+    void handleMessageEvent(const gloox::JID& from, gloox::MessageEventType event) override;
+    void handleChatState(const gloox::JID& from, gloox::ChatStateType state) override;
+
+signals:
+    void getSingleMsg(QString strMsg, int gid);
+    void _sig_Msgcallbcak(QString strMsg, int gid);
+
+private:
+    SingleChat();
+    void sendChat(const QString& strJid, const QString& body);
+    QString user();
+
+    static SingleChat* m_instance;
+
+    std::atomic<gloox::Client*> m_pClient{nullptr};
+    // The most recent incoming session and the client it belongs to; receive thread only.
+    gloox::MessageSession* m_pSession = nullptr;
+    gloox::Client* m_pSessionClient = nullptr;
+    gloox::MessageEventFilter* m_pEventFilter = nullptr;
+    gloox::ChatStateFilter* m_pChatStateFilter = nullptr;
+    QMutex m_userLock;  // the user name is set on the main thread and read on the receive thread
+    QString m_strUser;
+    MessageSound m_sound;
+};

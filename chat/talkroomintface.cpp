@@ -1,0 +1,90 @@
+#include "chat/talkroomintface.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <mutex>
+
+#include "chat/chatpayload.h"
+#include "chat/roominvitation.h"
+
+TalkRoomIntface* TalkRoomIntface::m_instance = nullptr;
+
+TalkRoomIntface* TalkRoomIntface::_sgetInstance() {
+    static std::once_flag once;
+    std::call_once(once, [] { m_instance = new TalkRoomIntface(); });
+    return m_instance;
+}
+
+TalkRoomIntface::TalkRoomIntface() {
+    if (QCoreApplication::instance() != nullptr) {
+        moveToThread(QCoreApplication::instance()->thread());
+    }
+}
+
+bool TalkRoomIntface::_bAddGroudRoom(QString jid, QString username) {
+    return RoomInvitation::getInstance()->Jionroom(jid.toStdString(), username.toStdString());
+}
+
+bool TalkRoomIntface::CreateGroupRoom(QString qname, QString jid, QString users, QString myname,
+                                      QString uuid) {
+    RoomInvitation::getInstance()->Creategrouproom(qname, jid, users, myname, uuid);
+    return true;
+}
+
+bool TalkRoomIntface::_bDelGroudRoom(QString, QString) {
+    return false;
+}
+
+void TalkRoomIntface::_vAddGroudUser(QString user, QString username, QString jid, QString qname,
+                                     QString myname, QString uuid) {
+    RoomInvitation::getInstance()->AddRoomUser(user, username, jid, qname, myname, uuid);
+}
+
+void TalkRoomIntface::_vDelGroudUser(QString user, QString username, QString jid, QString qname,
+                                     QString myname, QString uuid) {
+    RoomInvitation::getInstance()->DelRoomUser(user, username, jid, qname, myname, uuid);
+}
+
+void TalkRoomIntface::_vReadGroudMsg(QString) {}
+
+void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QString myName,
+                                       QString strCurrentGroubRoom, QString uuid) {
+    const QString payload = chatpayload::groupBody(msgType, msg, myName, uuid, strCurrentGroubRoom,
+                                                   chatpayload::currentSendTime());
+    qDebug().noquote() << "rooom send msg" << payload;
+    RoomInvitation::getInstance()->SendRoomMsg(jid.toStdString(), payload);
+}
+
+QString TalkRoomIntface::_sErrorString() {
+    return QString();
+}
+
+void TalkRoomIntface::setPClient(gloox::Client* pClient) {
+    m_pClient = pClient;
+}
+
+void TalkRoomIntface::handleMessageSession(gloox::MessageSession*) {
+    qDebug().noquote() << "TalkRoomIntface::handleMessageSession";
+}
+
+void TalkRoomIntface::handleMessage(const gloox::Message&, gloox::MessageSession*) {
+    qDebug().noquote() << "TalkRoomIntface::handleMessage";
+}
+
+void TalkRoomIntface::handleMessageEvent(const gloox::JID&, gloox::MessageEventType) {
+    qDebug().noquote() << "TalkRoomIntface::handleMessageEvent";
+}
+
+void TalkRoomIntface::handleChatState(const gloox::JID&, gloox::ChatStateType) {
+    qDebug().noquote() << "TalkRoomIntface::handleChatState";
+}
+
+void TalkRoomIntface::_slot_appendGroudMsg(QString nike, QString name) {
+    emit _sig_appendGroudMsg(nike, name);
+}
+
+void TalkRoomIntface::_slot_cteatGroudObj(QString strStartTime, QString nike, QString name,
+                                          QString groubnumbername) {
+    qDebug().noquote() << "_______________________ 3 ______________________________.";
+    emit _sig_cteatGroudObj(strStartTime, nike, name, groubnumbername);
+}

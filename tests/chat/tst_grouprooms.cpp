@@ -1,0 +1,286 @@
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include "chat/chatpayload.h"
+#include "chat/talkroomintface.h"
+#include "imclient.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+struct RoomMessage {
+    QString body;
+    QString routing;
+};
+
+struct CreatedRoom {
+    QString memberList, roomJid, name, creationTime;
+};
+
+bool isInvitationFrom(const PeerMessage& m, const QString& roomJid) {
+    return m.type == QLatin1String("normal") && m.from == roomJid;
+}
+
+}  // namespace
+
+class TestGroupRooms : public QObject {
+    Q_OBJECT
+    ProsodyFixture prosody;
+    TalkRoomIntface* rooms = TalkRoomIntface::_sgetInstance();
+    std::unique_ptr<XmppPeer> member12, member34, member56;
+    QVector<RoomMessage> roomMessages;
+    QVector<CreatedRoom> created;
+    QString lobby;  // a room member56 owns
+
+    QString conference(const QString& name) const {
+        return name + QLatin1Char('@') + prosody.conferenceHost();
+    }
+
+    bool waitForRoomMessage(const std::function<bool(const RoomMessage&)>& matches,
+                            RoomMessage* found = nullptr, int timeoutMs = 10000) {
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            for (const RoomMessage& m : roomMessages) {
+                if (matches(m)) {
+                    if (found != nullptr) {
+                        *found = m;
+                    }
+                    return true;
+                }
+            }
+            QTest::qWait(10);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+    bool clientIsIn(XmppPeer& peer, const QString& roomJid) {
+        const QString occupant = roomJid + QLatin1Char('/') + imclient::account;
+        return peer.waitForMessage(
+            [&](const PeerMessage& m) { return m.type == QLatin1String("available") && m.from == occupant; });
+    }
+    CreatedRoom create(const QString& memberList, const QString& users) {
+        created.clear();
+        rooms->CreateGroupRoom(QStringLiteral("研发组"), memberList, users, QStringLiteral("赵六"),
+                               QStringLiteral("n-1"));
+        return created.value(0);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
+        QVERIFY(imclient::createAccounts(prosody, {"7pq12", "7pq34", "7pq56"}));
+        prosody.applyToEnvironment();
+        connect(rooms, &TalkRoomIntface::_sig_appendGroudMsg, this,
+                [this](const QString& body, const QString& routing) {
+                    roomMessages.append({body, routing});
+                });
+        connect(rooms, &TalkRoomIntface::_sig_cteatGroudObj, this,
+                [this](const QString& list, const QString& jid, const QString& name, const QString& time) {
+                    created.append({list, jid, name, time});
+                });
+        member12 = imclient::connectPeer(prosody, QStringLiteral("7pq12"));
+        member34 = imclient::connectPeer(prosody, QStringLiteral("7pq34"));
+        member56 = imclient::connectPeer(prosody, QStringLiteral("7pq56"));
+        QVERIFY(member12 && member34 && member56);
+        QVERIFY(imclient::login(prosody));
+    }
+    void init() {
+        roomMessages.clear();
+        member12->clear();
+        member34->clear();
+        member56->clear();
+    }
+
+    void createInvitesByTheMemberListRule_data() {
+        QTest::addColumn<QString>("memberList");
+        QTest::addColumn<bool>("invites12");
+        QTest::addColumn<bool>("invites34");
+        QTest::newRow("12,34,") << "12,34," << true << true;
+        QTest::newRow("12,34") << "12,34" << true << false;
+        QTest::newRow("12") << "12" << false << false;
+    }
+    void createInvitesByTheMemberListRule() {
+        QFETCH(QString, memberList);
+        QFETCH(bool, invites12);
+        QFETCH(bool, invites34);
+        QElapsedTimer timer;
+        timer.start();
+        const quint32 before = chatpayload::currentSendTime();
+        const CreatedRoom room = create(memberList, QStringLiteral("甲,乙"));
+        QVERIFY(timer.elapsed() >= 1000);
+        const quint32 after = chatpayload::currentSendTime();
+
+        QCOMPARE(room.memberList, memberList);
+        QCOMPARE(room.name, QStringLiteral("研发组"));
+        QVERIFY(room.creationTime.toUInt() >= before && room.creationTime.toUInt() <= after);
+        QCOMPARE(room.roomJid, conference(room.creationTime));
+
+        // The creator's notice comes back from the room.
+        RoomMessage notice;
+        QVERIFY(waitForRoomMessage(
+            [&](const RoomMessage& m) { return m.body.contains(QStringLiteral("赵六邀请甲,乙加入了本群")); },
+            &notice));
+        QVERIFY(notice.body.startsWith(
+            QStringLiteral("{\"type\":\"groupgeneral\",\"data\":\"赵六邀请甲,乙加入了本群\"")));
+        QVERIFY(notice.body.endsWith(
+            QStringLiteral("\"uuid\":\"n-1\",\"name\":\"赵六\",\"groupname\":\"研发组\"}")));
+        QVERIFY2(
+            notice.routing.startsWith(room.roomJid + QLatin1Char('/') + imclient::account + QLatin1Char('/') +
+                                      imclient::bareJid(prosody, imclient::account) + QStringLiteral("/PC")),
+            qPrintable(notice.routing));
+
+        const auto invited = [&](XmppPeer& peer) {
+            return peer.waitForMessage(
+                [&](const PeerMessage& m) { return isInvitationFrom(m, room.roomJid); },
+                invites12 || invites34 ? 3000 : 300);
+        };
+        QCOMPARE(invited(*member12), invites12);
+        QCOMPARE(invited(*member34), invites34);
+    }
+
+    void createdRoomHasTheFixedConfiguration() {
+        const CreatedRoom room = create(QStringLiteral("12,"), QStringLiteral("甲"));
+        // The creator's account on a second connection is the room's owner and may read the form back.
+        std::unique_ptr<XmppPeer> owner =
+            imclient::connectPeer(prosody, imclient::account, QStringLiteral("owner"));
+        QVERIFY(owner);
+        const QMap<QString, QStringList> form = owner->roomConfiguration(room.roomJid);
+        QVERIFY(!form.isEmpty());
+        const auto isTrue = [](const QStringList& v) {
+            return v == QStringList{"1"} || v == QStringList{"true"};
+        };
+        const auto isFalse = [](const QStringList& v) {
+            return v == QStringList{"0"} || v == QStringList{"false"};
+        };
+        QVERIFY(isTrue(form.value("muc#roomconfig_persistentroom")));
+        QVERIFY(isTrue(form.value("muc#roomconfig_membersonly")));
+        QVERIFY(isTrue(form.value("muc#roomconfig_changesubject")));
+        QVERIFY(isFalse(form.value("muc#roomconfig_publicroom")));
+        QVERIFY(isTrue(form.value("muc#roomconfig_moderatedroom")));
+        QVERIFY(form.value("muc#roomconfig_presencebroadcast").contains("participant"));
+    }
+
+    void inviteeJoinsAndMembersConverse() {
+        const CreatedRoom room = create(QStringLiteral("12,"), QStringLiteral("甲"));
+        QVERIFY(member12->waitForMessage(
+            [&](const PeerMessage& m) { return isInvitationFrom(m, room.roomJid); }));
+        QVERIFY(member12->joinRoom(room.roomJid, QStringLiteral("7pq12")));
+
+        rooms->sendGroudRoomMsg(0, QStringLiteral("大家好"), room.roomJid, QStringLiteral("赵六"),
+                                QStringLiteral("研发组"), QStringLiteral("m-1"));
+        PeerMessage got;
+        QVERIFY(member12->waitForMessage(
+            [](const PeerMessage& m) { return m.viaRoom && m.body.contains(QStringLiteral("大家好")); },
+            10000, &got));
+        QCOMPARE(got.from, room.roomJid + QLatin1Char('/') + imclient::account);
+
+        member12->sendToRoom(room.roomJid, QStringLiteral("{\"type\":\"text\",\"data\":\"收到\"}"));
+        RoomMessage reply;
+        QVERIFY(waitForRoomMessage(
+            [](const RoomMessage& m) { return m.body.contains(QStringLiteral("收到")); }, &reply));
+        QCOMPARE(reply.body, QStringLiteral("{\"type\":\"text\",\"data\":\"收到\"}"));
+        QVERIFY(reply.routing.startsWith(room.roomJid + QStringLiteral("/7pq12/") +
+                                         imclient::bareJid(prosody, imclient::account)));
+    }
+
+    // A room of someone else: the client joins from the invitation alone, and drops the replayed history.
+    void invitationMakesTheClientJoin() {
+        lobby = conference(QStringLiteral("lobby"));
+        QVERIFY(member56->joinRoom(lobby, QStringLiteral("7pq56")));
+        member56->sendToRoom(lobby, QStringLiteral("history before the client came"));
+        QTest::qWait(200);
+        member56->clear();
+        member56->invite(lobby, imclient::bareJid(prosody, imclient::account));
+        QVERIFY(clientIsIn(*member56, lobby));
+
+        member56->sendToRoom(lobby, QStringLiteral("live"));
+        QVERIFY(waitForRoomMessage([](const RoomMessage& m) { return m.body == QLatin1String("live"); }));
+        QTest::qWait(200);
+        QCOMPARE(roomMessages.size(), 1);
+        // Entered already: a second join is refused.
+        QVERIFY(!rooms->_bAddGroudRoom(lobby, QString()));
+    }
+
+    void sendingNeedsTheExactRegistryKey() {
+        rooms->sendGroudRoomMsg(0, QStringLiteral("wrong case"), lobby.toUpper(), QStringLiteral("n"),
+                                QStringLiteral("g"), QStringLiteral("c-1"));
+        rooms->sendGroudRoomMsg(0, QStringLiteral("right case"), lobby, QStringLiteral("n"),
+                                QStringLiteral("g"), QStringLiteral("c-2"));
+        QVERIFY(member56->waitForMessage(
+            [](const PeerMessage& m) { return m.viaRoom && m.body.contains(QStringLiteral("right case")); }));
+        for (const PeerMessage& m : member56->messages()) {
+            QVERIFY(!m.body.contains(QStringLiteral("wrong case")));
+        }
+    }
+
+    void shakingHasNoRoomForm() {
+        rooms->sendGroudRoomMsg(4, QStringLiteral("shake"), lobby, QStringLiteral("n"), QStringLiteral("g"),
+                                QStringLiteral("s-1"));
+        PeerMessage got;
+        QVERIFY(member56->waitForMessage(
+            [&](const PeerMessage& m) {
+                return m.type == QLatin1String("groupchat") &&
+                       m.from == lobby + QLatin1Char('/') + imclient::account;
+            },
+            10000, &got));
+        QVERIFY(!got.hasBody);
+    }
+
+    void addAndRemoveMembersWithNotices() {
+        const CreatedRoom room = create(QStringLiteral("12,"), QStringLiteral("甲"));
+        QElapsedTimer timer;
+        timer.start();
+        rooms->_vAddGroudUser(QStringLiteral("56"), QStringLiteral("王五"), room.roomJid,
+                              QStringLiteral("研发组"), QStringLiteral("赵六"), QStringLiteral("a-1"));
+        QVERIFY(timer.elapsed() >= 1000);
+        QVERIFY(member56->waitForMessage(
+            [&](const PeerMessage& m) { return isInvitationFrom(m, room.roomJid); }));
+        QVERIFY(waitForRoomMessage([](const RoomMessage& m) {
+            return m.body.contains(QStringLiteral("\"data\":\"赵六邀请王五加入了本群\""));
+        }));
+        QVERIFY(member56->joinRoom(room.roomJid, QStringLiteral("7pq56")));
+
+        member56->clear();
+        rooms->_vDelGroudUser(QStringLiteral("56,"), QStringLiteral("王五"), room.roomJid,
+                              QStringLiteral("研发组"), QStringLiteral("赵六"), QStringLiteral("d-1"));
+        QVERIFY(member56->waitForMessage([&](const PeerMessage& m) {
+            return m.type == QLatin1String("kicked") && m.from == room.roomJid;
+        }));
+        const QList<PeerMessage> seen = member56->messages();
+        int noticeAt = -1, kickAt = -1;
+        for (int i = 0; i < seen.size(); ++i) {
+            if (seen[i].body.contains(QStringLiteral("\"data\":\"赵六将王五移出了本群\""))) {
+                noticeAt = i;
+            }
+            if (seen[i].type == QLatin1String("kicked")) {
+                kickAt = i;
+            }
+        }
+        QVERIFY(noticeAt >= 0);
+        QVERIFY(noticeAt < kickAt);
+    }
+
+    void unknownRoomChangesNothing() {
+        const QString unknown = conference(QStringLiteral("nowhere"));
+        rooms->_vAddGroudUser(QStringLiteral("12,"), QStringLiteral("甲"), unknown, QString(), QString(),
+                              QString());
+        rooms->_vDelGroudUser(QStringLiteral("12,"), QStringLiteral("甲"), unknown, QString(), QString(),
+                              QString());
+        QVERIFY(!member12->waitForMessage(
+            [](const PeerMessage& m) { return m.type == QLatin1String("normal"); }, 300));
+    }
+
+    void groupChatWorksAgainAfterRelogin() {
+        QVERIFY(imclient::relogin());
+        QVERIFY(clientIsIn(*member56, lobby));
+        member56->sendToRoom(lobby, QStringLiteral("after relogin"));
+        QVERIFY(waitForRoomMessage(
+            [](const RoomMessage& m) { return m.body == QLatin1String("after relogin"); }));
+        rooms->sendGroudRoomMsg(0, QStringLiteral("back again"), lobby, QStringLiteral("n"),
+                                QStringLiteral("g"), QStringLiteral("r-1"));
+        QVERIFY(member56->waitForMessage(
+            [](const PeerMessage& m) { return m.viaRoom && m.body.contains(QStringLiteral("back again")); }));
+    }
+};
+
+BRIMLO_TEST_MAIN(TestGroupRooms)
+#include "tst_grouprooms.moc"

@@ -1,0 +1,207 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "chat/chatpayload.h"
+#include "chat/singlechat.h"
+#include "chat/talkroomintface.h"
+#include "imclient.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+struct Received {
+    QString body;
+    int gid;
+};
+
+bool sentInWindow(const QString& body, quint32 from, quint32 to,
+                  const std::function<QString(quint32)>& expected) {
+    for (quint32 t = from; t <= to; ++t) {
+        if (body == expected(t)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class TestSingleChat : public QObject {
+    Q_OBJECT
+    ProsodyFixture prosody;
+    SingleChat* chat = SingleChat::getInstance();
+    std::unique_ptr<XmppPeer> peer;  // 7pq2
+    QVector<Received> received;
+
+    QString peerJid() const { return imclient::bareJid(prosody, QStringLiteral("7pq2")); }
+    QString clientJid() const { return imclient::bareJid(prosody, imclient::account); }
+
+    bool waitForReceived(int count, int timeoutMs = 10000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (received.size() < count && !deadline.hasExpired()) {
+            QTest::qWait(10);
+        }
+        return received.size() >= count;
+    }
+    bool peerGets(const QString& body, PeerMessage* found = nullptr) {
+        return peer->waitForMessage(
+            [&](const PeerMessage& m) { return m.type == QLatin1String("chat") && m.body == body; }, 10000,
+            found);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
+        QVERIFY(imclient::createAccounts(prosody, {"7pq2", "12pq345", "12pq", "12pq7pq9", "ops"}));
+        prosody.applyToEnvironment();
+        connect(chat, &SingleChat::getSingleMsg, this, [this](const QString& body, int gid) {
+            received.append({body, gid});
+        });
+        peer = imclient::connectPeer(prosody, QStringLiteral("7pq2"));
+        QVERIFY(peer);
+    }
+    void init() {
+        received.clear();
+        peer->clear();
+    }
+
+    // Runs first: nothing has logged in yet.
+    void sendingBeforeLoginSendsNothing() {
+        QCOMPARE(chat->getPClient(), nullptr);
+        chat->sendMsg(0, QStringLiteral("early"), peerJid(), QStringLiteral("u0"), false,
+                      QStringLiteral("n"));
+        chat->_slot_Msgcallbcak(peerJid(), QStringLiteral("u0"));
+        QTest::qWait(300);
+        QVERIFY(peer->messages().isEmpty());
+
+        QVERIFY(imclient::login(prosody));
+        QCOMPARE(chat->getPClient(), LoginServer::getInstance()->getPLoginClient());
+    }
+
+    void sendsThePayloadOfEveryType_data() {
+        QTest::addColumn<int>("msgType");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("text") << 0 << QStringLiteral("你好 \\\"quoted\\\"");
+        QTest::newRow("file") << 1 << QStringLiteral("{\"name\":\"a.txt\",\"size\":3}");
+        QTest::newRow("img") << 2 << QStringLiteral("{\"file_height\":10}");
+        QTest::newRow("voice") << 3 << QStringLiteral("{\"length\":4}");
+        QTest::newRow("shaking") << 4 << QStringLiteral("shake");
+    }
+    void sendsThePayloadOfEveryType() {
+        QFETCH(int, msgType);
+        QFETCH(QString, data);
+        const quint32 before = chatpayload::currentSendTime();
+        chat->sendMsg(msgType, data, peerJid(), QStringLiteral("u-1"), true, QStringLiteral("张三"));
+        const quint32 after = chatpayload::currentSendTime();
+        PeerMessage got;
+        QVERIFY(peer->waitForMessage([](const PeerMessage& m) { return m.type == QLatin1String("chat"); },
+                                     10000, &got));
+        QVERIFY(got.from.startsWith(clientJid() + QLatin1Char('/')));
+        QVERIFY2(sentInWindow(got.body, before, after,
+                              [&](quint32 t) {
+                                  return chatpayload::singleChatBody(msgType, data, QStringLiteral("张三"),
+                                                                     QStringLiteral("u-1"), t);
+                              }),
+                 qPrintable(got.body));
+    }
+
+    void typeWithoutSingleFormSendsAnEmptyChat() {
+        chat->sendMsg(5, QStringLiteral("notice"), peerJid(), QStringLiteral("u-5"), false,
+                      QStringLiteral("n"));
+        PeerMessage got;
+        QVERIFY(peer->waitForMessage([](const PeerMessage& m) { return m.type == QLatin1String("chat"); },
+                                     10000, &got));
+        QVERIFY(!got.hasBody);
+    }
+
+    void receiptsTravelUnchangedBothWays() {
+        chat->_slot_Msgcallbcak(peerJid(), QStringLiteral("ab-12"));
+        QVERIFY(peerGets(QStringLiteral("callbackmsg/ab-12")));
+
+        peer->sendChat(clientJid(), QStringLiteral("callbackmsg/ab-12"));
+        QVERIFY(waitForReceived(1));
+        QCOMPARE(received.first().body, QStringLiteral("callbackmsg/ab-12"));
+        QCOMPARE(received.first().gid, 2);
+    }
+
+    void receivedPayloadsAreRewritten_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("payload-with-send-time")
+            << chatpayload::singleChatBody(0, QStringLiteral("hi"), QStringLiteral("李四"),
+                                           QStringLiteral("u"), 7)
+            << true;
+        QTest::newRow("object-without-send-time") << QStringLiteral("{\"type\":\"text\"}") << true;
+        QTest::newRow("array") << QStringLiteral("[1,{\"send_time\":\"7\"}]") << true;
+        QTest::newRow("not-json") << QStringLiteral("plain <text> & more") << false;
+        QTest::newRow("broken-json") << QStringLiteral("{\"type\":\"text\",\"data\":\"a\"b\"}") << false;
+    }
+    void receivedPayloadsAreRewritten() {
+        QFETCH(QString, body);
+        QFETCH(bool, rewritten);
+        const quint32 before = chatpayload::currentSendTime();
+        peer->sendChat(clientJid(), body);
+        QVERIFY(waitForReceived(1));
+        const quint32 after = chatpayload::currentSendTime();
+        const QString shown = received.first().body;
+        QCOMPARE(received.first().gid, 2);
+        if (!rewritten) {
+            QCOMPARE(shown, body);
+            return;
+        }
+        QVERIFY2(sentInWindow(shown, before, after,
+                              [&](quint32 t) { return chatpayload::receivedSingleChatBody(body, t); }),
+                 qPrintable(shown));
+        QVERIFY(shown.contains(QLatin1Char('\n')));
+    }
+
+    void senderIdFromTheAccountName_data() {
+        QTest::addColumn<QString>("senderAccount");
+        QTest::addColumn<int>("gid");
+        QTest::newRow("12pq345") << "12pq345" << 345;
+        QTest::newRow("12pq") << "12pq" << 0;
+        QTest::newRow("12pq7pq9") << "12pq7pq9" << 7;
+    }
+    void senderIdFromTheAccountName() {
+        QFETCH(QString, senderAccount);
+        QFETCH(int, gid);
+        std::unique_ptr<XmppPeer> sender = imclient::connectPeer(prosody, senderAccount);
+        QVERIFY(sender);
+        sender->sendChat(clientJid(), QStringLiteral("callbackmsg/x"));
+        QVERIFY(waitForReceived(1));
+        QCOMPARE(received.first().gid, gid);
+    }
+
+    // A sender without "pq" that is not the conference service is neither a user nor a room.
+    void nonUserOutsideTheConferenceServiceIsDropped() {
+        std::unique_ptr<XmppPeer> sender = imclient::connectPeer(prosody, QStringLiteral("ops"));
+        QVERIFY(sender);
+        sender->sendChat(clientJid(), QStringLiteral("join me"));
+        peer->sendChat(clientJid(), QStringLiteral("marker"));
+        QVERIFY(waitForReceived(1));
+        QTest::qWait(200);
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().body, QStringLiteral("marker"));
+        // The room of that name was not entered: joining it now still succeeds.
+        QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(
+            QStringLiteral("ops@") + prosody.conferenceHost(), QString()));
+    }
+
+    void conversationBothWays() {
+        for (int i = 0; i < 5; ++i) {
+            chat->sendMsg(0, QStringLiteral("ping %1").arg(i), peerJid(), QStringLiteral("p%1").arg(i), false,
+                          QStringLiteral("me"));
+            PeerMessage got;
+            QVERIFY(peer->waitForMessage(
+                [&](const PeerMessage& m) { return m.body.contains(QStringLiteral("\"ping %1\"").arg(i)); },
+                10000, &got));
+            peer->sendChat(clientJid(), QStringLiteral("callbackmsg/p%1").arg(i));
+            QVERIFY(waitForReceived(i + 1));
+            QCOMPARE(received.at(i).body, QStringLiteral("callbackmsg/p%1").arg(i));
+        }
+    }
+};
+
+BRIMLO_TEST_MAIN(TestSingleChat)
+#include "tst_singlechat.moc"

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <gloox/client.h>
+#include <gloox/connectionlistener.h>
+#include <gloox/messagehandler.h>
+#include <gloox/mucroomconfighandler.h>
+#include <gloox/mucroomhandler.h>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// What the peer received: a message stanza as it arrived.
+struct PeerMessage {
+    // chat, groupchat, normal, headline, error; for rooms the peer is in also "kicked" (the peer itself was
+    // kicked from room `from`), "available" and "unavailable" (occupant `from` came or went)
+    QString type;
+    QString from;
+    QString to;
+    QString id;
+    QString body;
+    bool hasBody = false;
+    bool delayed = false;
+    bool viaRoom = false;  // delivered through a room the peer joined
+};
+
+// A plain gloox client of the test's own with its own receive thread: the other side of a conversation.
+// Every operation is carried out on the receive thread, between receive slices.
+class XmppPeer : public gloox::ConnectionListener,
+                 public gloox::MessageHandler,
+                 public gloox::MUCRoomHandler,
+                 public gloox::MUCRoomConfigHandler {
+public:
+    XmppPeer(const QString& account, const QString& password, const QString& domain, int port,
+             const QString& caFile, const QString& resource = QStringLiteral("peer"));
+    ~XmppPeer() override;
+
+    // Logs in and waits until the session is up.
+    bool connectAndWait(int timeoutMs = 10000);
+    void stop();
+    QString fullJid() const;
+
+    void sendChat(const QString& to, const QString& body);
+    // Joins a room under the given nickname; waits for the room's own presence.
+    bool joinRoom(const QString& roomJid, const QString& nick, int timeoutMs = 10000);
+    void sendToRoom(const QString& roomJid, const QString& body);
+    void invite(const QString& roomJid, const QString& invitee);
+    // The room's configuration form (owner only): field name to its values; empty on failure.
+    QMap<QString, QStringList> roomConfiguration(const QString& roomJid, int timeoutMs = 10000);
+
+    QList<PeerMessage> messages() const;
+    // Waits until a message matching the predicate has arrived.
+    bool waitForMessage(const std::function<bool(const PeerMessage&)>& matches, int timeoutMs = 10000,
+                        PeerMessage* found = nullptr);
+    void clear();
+
+    // gloox callbacks (receive thread)
+    void onConnect() override;
+    void onDisconnect(gloox::ConnectionError e) override;
+    bool onTLSConnect(const gloox::CertInfo& info) override;
+    void handleMessage(const gloox::Message& msg, gloox::MessageSession* session) override;
+    void handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::MUCRoomParticipant participant,
+                                      const gloox::Presence& presence) override;
+    void handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool priv) override;
+    bool handleMUCRoomCreation(gloox::MUCRoom*) override { return true; }
+    void handleMUCSubject(gloox::MUCRoom*, const std::string&, const std::string&) override {}
+    void handleMUCInviteDecline(gloox::MUCRoom*, const gloox::JID&, const std::string&) override {}
+    void handleMUCError(gloox::MUCRoom*, gloox::StanzaError) override {}
+    void handleMUCInfo(gloox::MUCRoom*, int, const std::string&, const gloox::DataForm*) override {}
+    void handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemList&) override {}
+    void handleMUCConfigList(gloox::MUCRoom*, const gloox::MUCListItemList&, gloox::MUCOperation) override {}
+    void handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& form) override;
+    void handleMUCConfigResult(gloox::MUCRoom*, bool, gloox::MUCOperation) override {}
+    void handleMUCRequest(gloox::MUCRoom*, const gloox::DataForm&) override {}
+
+private:
+    void run();
+    void post(std::function<void()> task);
+    gloox::MUCRoom* room(const QString& roomJid, const QString& nick);
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs) const;
+    void record(const gloox::Message& msg, bool viaRoom);
+
+    const QString m_account, m_password, m_domain, m_caFile, m_resource;
+    const int m_port;
+    std::unique_ptr<gloox::Client> m_client;
+    std::map<std::string, std::unique_ptr<gloox::MUCRoom>> m_rooms;  // receive thread only
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_finished{false};
+
+    mutable std::mutex m_mutex;  // guards everything below
+    std::deque<std::function<void()>> m_tasks;
+    QList<PeerMessage> m_messages;
+    QStringList m_joinedRooms;
+    QMap<QString, QMap<QString, QStringList>> m_configurations;
+};
