@@ -16,6 +16,8 @@
 #include "app/version.h"
 #include "im/loginserver.h"
 #include "im/register.h"
+#include "chat/singlechat.h"
+#include "chat/talkroomintface.h"
 #include "local/fileio.h"
 #include "media/chatvoicemessage.h"
 #include "media/screenshot.h"
@@ -49,12 +51,14 @@ void registerCreatableTypes() {
 }
 
 void publishBackEnd(QQmlContext* context) {
+    context->setContextProperty(QStringLiteral("talkRoomIntface"), TalkRoomIntface::_sgetInstance());
     // Lives as long as the process, like the other published objects.
     static ScreenShot* const screenshot = new ScreenShot();
     context->setContextProperty(QStringLiteral("screenshot"), screenshot);
     context->setContextProperty(QStringLiteral("translator"), Translator::instance());
     context->setContextProperty(QStringLiteral("register"), Register::getInstance());
     context->setContextProperty(QStringLiteral("loginServer"), LoginServer::getInstance());
+    context->setContextProperty(QStringLiteral("singleChat"), SingleChat::getInstance());
     context->setContextProperty(QStringLiteral("chatTransferFile"), ChatTransferFile::getInstance());
     context->setContextProperty(QStringLiteral("downLoadManager"), DownLoadManager::getInstance());
     context->setContextProperty(QStringLiteral("chatGetUserInfo"), ChatGetUserInfo::getInstance());

@@ -28,3 +28,29 @@ gloox::DataForm* MUCRoomConfigHandlerTest::submittedForm(const gloox::DataForm& 
 void MUCRoomConfigHandlerTest::handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& form) {
     room->setRoomConfig(submittedForm(form));
 }
+
+void MUCRoomConfigHandlerTest::inviteWhenConfigured(gloox::MUCRoom* room,
+                                                    const std::vector<gloox::JID>& invitees) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pendingInvitations[room] = invitees;
+}
+
+void MUCRoomConfigHandlerTest::handleMUCConfigResult(gloox::MUCRoom* room, bool,
+                                                     gloox::MUCOperation operation) {
+    if (operation != gloox::SendRoomConfig) {
+        return;
+    }
+    std::vector<gloox::JID> invitees;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto it = m_pendingInvitations.find(room);
+        if (it == m_pendingInvitations.end()) {
+            return;
+        }
+        invitees.swap(it->second);
+        m_pendingInvitations.erase(it);
+    }
+    for (const gloox::JID& invitee : invitees) {
+        room->invite(invitee, "invite test");
+    }
+}

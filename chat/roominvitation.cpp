@@ -123,12 +123,14 @@ bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QS
 
     room->invite(gloox::JID(utf8(account + QLatin1Char('@') + xmppDomain)),
                  utf8(QStringLiteral("创建了群：%1。").arg(users)));
+    std::vector<gloox::JID> members;
+    for (const QString& id : accountnames::memberIds(jid, accountnames::MemberList::Creating)) {
+        members.emplace_back(utf8(accountnames::memberJid(prefix, id, xmppDomain)));
+    }
+    m_configHandler.inviteWhenConfigured(room, members);
     room->requestRoomConfig();
     room->getRoomInfo();
     room->setSubject(utf8(qname));
-    for (const QString& id : accountnames::memberIds(jid, accountnames::MemberList::Creating)) {
-        room->invite(gloox::JID(utf8(accountnames::memberJid(prefix, id, xmppDomain))), "invite test");
-    }
 
     const QString notice = chatpayload::addedNotice(myname, users);
     qDebug().noquote() << "_sig_romm_cteatGroudObj-----send" << notice;
@@ -201,8 +203,9 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room, const gl
 }
 
 void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool) {
-    // Status notices carry no body; history replayed on joining carries a delay stamp.
-    if (msg.body().empty() || msg.when() != nullptr) {
+    // Status notices carry no body; history replayed on joining carries a delay stamp; what the room
+    // itself sends (invitations to this account among them) comes from no occupant.
+    if (msg.body().empty() || msg.when() != nullptr || msg.from().resource().empty()) {
         return;
     }
     m_sound.play();

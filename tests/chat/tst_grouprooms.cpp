@@ -172,6 +172,11 @@ private slots:
             [](const PeerMessage& m) { return m.viaRoom && m.body.contains(QStringLiteral("大家好")); },
             10000, &got));
         QCOMPARE(got.from, room.roomJid + QLatin1Char('/') + imclient::account);
+        // The sender's own message comes back through the room, unchanged.
+        RoomMessage own;
+        QVERIFY(waitForRoomMessage([&](const RoomMessage& m) { return m.body == got.body; }, &own));
+        QVERIFY(own.routing.startsWith(got.from + QLatin1Char('/')));
+        QVERIFY(own.routing.endsWith(QLatin1Char('/') + got.id));
 
         member12->sendToRoom(room.roomJid, QStringLiteral("{\"type\":\"text\",\"data\":\"收到\"}"));
         RoomMessage reply;
