@@ -31,7 +31,6 @@ void MUCRoomConfigHandlerTest::handleMUCConfigForm(gloox::MUCRoom* room, const g
 
 void MUCRoomConfigHandlerTest::inviteWhenConfigured(gloox::MUCRoom* room,
                                                     const std::vector<gloox::JID>& invitees) {
-    std::lock_guard<std::mutex> lock(m_lock);
     m_pendingInvitations[room] = invitees;
 }
 
@@ -40,16 +39,12 @@ void MUCRoomConfigHandlerTest::handleMUCConfigResult(gloox::MUCRoom* room, bool,
     if (operation != gloox::SendRoomConfig) {
         return;
     }
-    std::vector<gloox::JID> invitees;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const auto it = m_pendingInvitations.find(room);
-        if (it == m_pendingInvitations.end()) {
-            return;
-        }
-        invitees.swap(it->second);
-        m_pendingInvitations.erase(it);
+    const auto it = m_pendingInvitations.find(room);
+    if (it == m_pendingInvitations.end()) {
+        return;
     }
+    const std::vector<gloox::JID> invitees = it->second;
+    m_pendingInvitations.erase(it);
     for (const gloox::JID& invitee : invitees) {
         room->invite(invitee, "invite test");
     }

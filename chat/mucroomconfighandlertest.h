@@ -4,7 +4,6 @@
 #include <gloox/mucroomconfighandler.h>
 
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace gloox {
@@ -19,7 +18,7 @@ public:
     // The form to submit for the server's form; the caller owns it.
     static gloox::DataForm* submittedForm(const gloox::DataForm& form);
 
-    // Called on the main thread before the room's configuration is requested.
+    // Called before the room's configuration is requested, on the receive thread like the callbacks.
     void inviteWhenConfigured(gloox::MUCRoom* room, const std::vector<gloox::JID>& invitees);
 
     void handleMUCConfigList(gloox::MUCRoom*, const gloox::MUCListItemList&, gloox::MUCOperation) override {}
@@ -28,6 +27,5 @@ public:
     void handleMUCRequest(gloox::MUCRoom*, const gloox::DataForm&) override {}
 
 private:
-    std::mutex m_lock;  // the main thread adds invitations, the receive thread sends them
     std::map<gloox::MUCRoom*, std::vector<gloox::JID>> m_pendingInvitations;
 };

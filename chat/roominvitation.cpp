@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "chat/accountnames.h"
 #include "chat/chatpayload.h"
@@ -59,28 +60,48 @@ RoomInvitation::RoomInvitation(gloox::Client* client)
         [this](gloox::Client* connected) { followClient(connected); }, Qt::DirectConnection);
 }
 
+bool RoomInvitation::onClientThread(std::function<void(gloox::Client&)> work) {
+    gloox::Client* client = m_pClient;
+    if (client == nullptr) {
+        return false;
+    }
+    return LoginServer::getInstance()->runOnClientThread(client, [this, work](gloox::Client& current) {
+        // Work for a client that has been replaced meanwhile is dropped; its rooms are remade on the new one.
+        if (&current == m_pClient.load()) {
+            work(current);
+        }
+    });
+}
+
 void RoomInvitation::followClient(gloox::Client* client) {
     const gloox::Client* previous = m_pClient.exchange(client);
+    const std::string nick = utf8(ownAccount());
     for (const auto& entry : m_RoomList.entries()) {
-        if (previous == client) {
+        gloox::MUCRoom* room = entry.second->room;
+        if (previous == client && room != nullptr) {
             // The same client came back: the library still counts the room as joined.
-            entry.second->leave();
-            joinAvailable(entry.second);
+            room->leave();
+            joinAvailable(room);
             continue;
         }
-        gloox::MUCRoom* room = makeRoom(client, entry.first, nullptr);
-        m_RoomList.replace(entry.first, room);
+        room = makeRoom(*client, entry.first, nick, nullptr);
+        entry.second->room = room;
         joinAvailable(room);
     }
 }
 
-gloox::MUCRoom* RoomInvitation::makeRoom(gloox::Client* client, const std::string& roomJid,
+gloox::MUCRoom* RoomInvitation::makeRoom(gloox::Client& client, const std::string& roomJid,
+                                         const std::string& nick,
                                          gloox::MUCRoomConfigHandler* configHandler) {
-    return new gloox::MUCRoom(client, gloox::JID(roomJid + "/" + utf8(ownAccount())), this, configHandler);
+    return new gloox::MUCRoom(&client, gloox::JID(roomJid + "/" + nick), this, configHandler);
 }
 
 std::string RoomInvitation::stanzaRoomKey(gloox::MUCRoom* room) {
     return room->name() + "@" + utf8(deploymentsettings::conferenceHost());
+}
+
+QString RoomInvitation::roomAddress(const QString& key) {
+    return qt(gloox::JID(utf8(key)).username()) + QLatin1Char('@') + deploymentsettings::conferenceHost();
 }
 
 void RoomInvitation::joinIfUnknown(gloox::MUCRoom* room) {
@@ -91,23 +112,25 @@ void RoomInvitation::joinIfUnknown(gloox::MUCRoom* room) {
 }
 
 bool RoomInvitation::Jionroom(std::string roomJid, std::string) {
-    gloox::Client* client = m_pClient;
-    if (client == nullptr) {
+    if (m_pClient.load() == nullptr) {
         return false;
     }
-    gloox::MUCRoom* room =
-        m_RoomList.insertIfAbsent(roomJid, [&] { return makeRoom(client, roomJid, nullptr); });
-    if (room == nullptr) {
+    RoomEntry* entry = m_RoomList.insertIfAbsent(roomJid);
+    if (entry == nullptr) {
         return false;
     }
-    joinAvailable(room);
+    const std::string nick = utf8(ownAccount());
+    onClientThread([this, entry, roomJid, nick](gloox::Client& client) {
+        gloox::MUCRoom* room = makeRoom(client, roomJid, nick, nullptr);
+        entry->room = room;
+        joinAvailable(room);
+    });
     return true;
 }
 
 bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QString& users, QString myname,
                                      QString uuid) {
-    gloox::Client* client = m_pClient;
-    if (client == nullptr) {
+    if (m_pClient.load() == nullptr) {
         return true;
     }
     const QString creationTime = QString::number(chatpayload::currentSendTime());
@@ -115,22 +138,26 @@ bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QS
     const QString account = ownAccount();
     const QString prefix = accountnames::organisationPrefix(account);
     const QString xmppDomain = deploymentsettings::xmppDomain();
-
-    gloox::MUCRoom* room = makeRoom(client, utf8(roomJid), &m_configHandler);
-    room->setNick(utf8(account));
-    m_RoomList.replace(utf8(roomJid), room);
-    joinAvailable(room);
-
-    room->invite(gloox::JID(utf8(account + QLatin1Char('@') + xmppDomain)),
-                 utf8(QStringLiteral("创建了群：%1。").arg(users)));
+    const gloox::JID self(utf8(account + QLatin1Char('@') + xmppDomain));
+    const std::string selfReason = utf8(QStringLiteral("创建了群：%1。").arg(users));
     std::vector<gloox::JID> members;
     for (const QString& id : accountnames::memberIds(jid, accountnames::MemberList::Creating)) {
         members.emplace_back(utf8(accountnames::memberJid(prefix, id, xmppDomain)));
     }
-    m_configHandler.inviteWhenConfigured(room, members);
-    room->requestRoomConfig();
-    room->getRoomInfo();
-    room->setSubject(utf8(qname));
+
+    RoomEntry* entry = m_RoomList.replace(utf8(roomJid));
+    onClientThread([=](gloox::Client& client) {
+        gloox::MUCRoom* room = makeRoom(client, utf8(roomJid), utf8(account), &m_configHandler);
+        room->setNick(utf8(account));
+        entry->room = room;
+        joinAvailable(room);
+        room->invite(self, selfReason);
+        // The members are invited once the room is members-only, which makes them members.
+        m_configHandler.inviteWhenConfigured(room, members);
+        room->requestRoomConfig();
+        room->getRoomInfo();
+        room->setSubject(utf8(qname));
+    });
 
     const QString notice = chatpayload::addedNotice(myname, users);
     qDebug().noquote() << "_sig_romm_cteatGroudObj-----send" << notice;
@@ -143,20 +170,26 @@ bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QS
 
 void RoomInvitation::AddRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
                                  QString uuid) {
-    gloox::MUCRoom* room = m_RoomList.find(utf8(jid));
-    if (room == nullptr) {
+    RoomEntry* entry = m_RoomList.find(utf8(jid));
+    if (entry == nullptr) {
         qDebug().noquote() << "AddRoomUser----jid" << jid;
         return;
     }
-    qDebug().noquote() << "AddRoomUser OK"
-                       << qt(room->name()) + QLatin1Char('@') + deploymentsettings::conferenceHost() << " : "
-                       << jid << "   user:" << user << "username" << username << "qname" << qname << "myname"
-                       << myname;
+    qDebug().noquote() << "AddRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
+                       << "username" << username << "qname" << qname << "myname" << myname;
     const QString prefix = accountnames::organisationPrefix(ownAccount());
     const QString xmppDomain = deploymentsettings::xmppDomain();
+    std::vector<gloox::JID> invitees;
     for (const QString& id : accountnames::memberIds(user, accountnames::MemberList::Changing)) {
-        room->invite(gloox::JID(utf8(accountnames::memberJid(prefix, id, xmppDomain))), "invite test");
+        invitees.emplace_back(utf8(accountnames::memberJid(prefix, id, xmppDomain)));
     }
+    onClientThread([entry, invitees](gloox::Client&) {
+        if (gloox::MUCRoom* room = entry->room) {
+            for (const gloox::JID& invitee : invitees) {
+                room->invite(invitee, "invite test");
+            }
+        }
+    });
     const QString notice = chatpayload::addedNotice(myname, username);
     QTest::qSleep(announcePauseMs);
     TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(chatpayload::GroupGeneral, notice, jid, myname, qname,
@@ -165,8 +198,8 @@ void RoomInvitation::AddRoomUser(QString user, QString username, QString jid, QS
 
 void RoomInvitation::DelRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
                                  QString uuid) {
-    gloox::MUCRoom* room = m_RoomList.find(utf8(jid));
-    if (room == nullptr) {
+    RoomEntry* entry = m_RoomList.find(utf8(jid));
+    if (entry == nullptr) {
         qDebug().noquote() << "DelRoomUser----jid" << jid;
         return;
     }
@@ -175,24 +208,35 @@ void RoomInvitation::DelRoomUser(QString user, QString username, QString jid, QS
     TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(chatpayload::GroupGeneral, notice, jid, myname, qname,
                                                        uuid);
     QTest::qSleep(announcePauseMs);
-    qDebug().noquote() << "DelRoomUser OK"
-                       << qt(room->name()) + QLatin1Char('@') + deploymentsettings::conferenceHost() << " : "
-                       << jid << "   user:" << user << "username" << username << "qname" << qname << "myname"
-                       << myname;
+    qDebug().noquote() << "DelRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
+                       << "username" << username << "qname" << qname << "myname" << myname;
     const QString prefix = accountnames::organisationPrefix(ownAccount());
+    std::vector<std::string> nicks;
     for (const QString& id : accountnames::memberIds(user, accountnames::MemberList::Changing)) {
         const QString nick = accountnames::memberNick(prefix, id);
-        room->kick(utf8(nick), "kick ok");
+        nicks.push_back(utf8(nick));
         qDebug().noquote() << "kick ok:" << nick;
     }
+    onClientThread([entry, nicks](gloox::Client&) {
+        if (gloox::MUCRoom* room = entry->room) {
+            for (const std::string& nick : nicks) {
+                room->kick(nick, "kick ok");
+            }
+        }
+    });
 }
 
 void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
-    gloox::MUCRoom* room = m_RoomList.find(roomJid);
-    if (room == nullptr) {
+    RoomEntry* entry = m_RoomList.find(roomJid);
+    if (entry == nullptr) {
         return;
     }
-    room->send(utf8(msg));
+    const std::string body = utf8(msg);
+    onClientThread([entry, body](gloox::Client&) {
+        if (gloox::MUCRoom* room = entry->room) {
+            room->send(body);
+        }
+    });
     qDebug().noquote() << "SendRoomMsg OK" << msg;
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "chat/messagesound.h"
@@ -51,12 +52,15 @@ public:
 
 private:
     explicit RoomInvitation(gloox::Client* client);
+    // Runs work on the receive thread of the client in use, the only thread that drives it.
+    bool onClientThread(std::function<void(gloox::Client&)> work);
     // A newly logged-in client replaces the old one; every entered room is entered again on it.
     void followClient(gloox::Client* client);
-    gloox::MUCRoom* makeRoom(gloox::Client* client, const std::string& roomJid,
+    gloox::MUCRoom* makeRoom(gloox::Client& client, const std::string& roomJid, const std::string& nick,
                              gloox::MUCRoomConfigHandler* configHandler);
     // The key under which a room seen in a stanza is entered: room name + "@" + conference host.
     static std::string stanzaRoomKey(gloox::MUCRoom* room);
+    static QString roomAddress(const QString& key);
     // Joins the room of a stanza when it is not entered yet under its stanza key.
     void joinIfUnknown(gloox::MUCRoom* room);
 

@@ -1,29 +1,29 @@
 #include "chat/roomregistry.h"
 
-gloox::MUCRoom* RoomRegistry::find(const std::string& key) const {
+RoomEntry* RoomRegistry::find(const std::string& key) const {
     std::lock_guard<std::mutex> lock(m_lock);
     const auto it = m_rooms.find(key);
     return it == m_rooms.end() ? nullptr : it->second;
 }
 
-gloox::MUCRoom* RoomRegistry::insertIfAbsent(const std::string& key,
-                                             const std::function<gloox::MUCRoom*()>& make) {
+RoomEntry* RoomRegistry::insertIfAbsent(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_lock);
-    const auto it = m_rooms.find(key);
-    if (it != m_rooms.end()) {
+    if (m_rooms.count(key) != 0) {
         return nullptr;
     }
-    gloox::MUCRoom* room = make();
-    m_rooms.emplace(key, room);
-    return room;
+    auto* entry = new RoomEntry;
+    m_rooms.emplace(key, entry);
+    return entry;
 }
 
-void RoomRegistry::replace(const std::string& key, gloox::MUCRoom* room) {
+RoomEntry* RoomRegistry::replace(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_rooms[key] = room;
+    auto* entry = new RoomEntry;
+    m_rooms[key] = entry;
+    return entry;
 }
 
-std::vector<std::pair<std::string, gloox::MUCRoom*>> RoomRegistry::entries() const {
+std::vector<std::pair<std::string, RoomEntry*>> RoomRegistry::entries() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return {m_rooms.begin(), m_rooms.end()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,20 +11,26 @@ namespace gloox {
 class MUCRoom;
 }
 
+// One entered room. Its gloox room is made and used on the receive thread of the client it belongs to;
+// a newer client gets a new one, the old one stays alive with its (disconnected) client.
+struct RoomEntry {
+    std::atomic<gloox::MUCRoom*> room{nullptr};
+};
+
 // The rooms this client has entered, by the exact text of their room JID. Used from the main thread and the
-// receive thread; one lock, held only for a lookup or a change. Rooms are never deleted while the process
-// runs (a receive thread may still be inside one), so a replaced room is simply no longer listed.
+// receive thread; one lock, held only for a lookup or a change. Entries are never deleted while the process
+// runs, so a replaced entry may still be finished off by work already under way.
 class RoomRegistry {
 public:
-    gloox::MUCRoom* find(const std::string& key) const;
+    RoomEntry* find(const std::string& key) const;
     bool contains(const std::string& key) const { return find(key) != nullptr; }
-    // Enters the room made by make() unless the key is present already; returns it, or nullptr.
-    gloox::MUCRoom* insertIfAbsent(const std::string& key, const std::function<gloox::MUCRoom*()>& make);
-    // Enters the room under the key, replacing any room entered before.
-    void replace(const std::string& key, gloox::MUCRoom* room);
-    std::vector<std::pair<std::string, gloox::MUCRoom*>> entries() const;
+    // A new entry under the key, or nullptr when the key is present already.
+    RoomEntry* insertIfAbsent(const std::string& key);
+    // A new entry under the key, replacing any entry made before.
+    RoomEntry* replace(const std::string& key);
+    std::vector<std::pair<std::string, RoomEntry*>> entries() const;
 
 private:
     mutable std::mutex m_lock;
-    std::map<std::string, gloox::MUCRoom*> m_rooms;
+    std::map<std::string, RoomEntry*> m_rooms;
 };

@@ -12,6 +12,7 @@
 #include "chat/accountnames.h"
 #include "chat/chatpayload.h"
 #include "chat/roominvitation.h"
+#include "im/loginserver.h"
 #include "local/deploymentsettings.h"
 
 SingleChat* SingleChat::m_instance = nullptr;
@@ -64,10 +65,14 @@ void SingleChat::sendChat(const QString& strJid, const QString& body) {
     if (client == nullptr) {
         return;
     }
-    // One chat stanza, written directly: a message session made here on the caller's thread would change
-    // the client's session list while the receive thread walks it.
-    gloox::Message message(gloox::Message::Chat, to, body.toStdString());
-    client->send(message);
+    const std::string text = body.toStdString();
+    LoginServer::getInstance()->runOnClientThread(client, [this, to, text](gloox::Client& current) {
+        // A session of its own for this one message; replies that reach it before it is gone are still read.
+        auto* session = new gloox::MessageSession(&current, to, true, 0, true);
+        session->registerMessageHandler(this);
+        session->send(text);
+        current.disposeMessageSession(session);
+    });
 }
 
 void SingleChat::handleMessageSession(gloox::MessageSession* session) {

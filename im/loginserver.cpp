@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "chat/singlechat.h"
 #include "im/clienttls.h"
 #include "im/loginnumber.h"
 #include "im/pooltask.h"
@@ -34,6 +35,19 @@ LoginServer::LoginServer(QObject* parent) : QObject(parent), m_pProcess(new QPro
 gloox::Client* LoginServer::getPLoginClient() {
     ReceiveLoop* loop = m_currentLoop.load();
     return loop ? loop->client() : nullptr;
+}
+
+bool LoginServer::runOnClientThread(gloox::Client* client, std::function<void(gloox::Client&)> action) {
+    ReceiveLoop* loop = m_currentLoop.load();
+    if (client == nullptr || loop == nullptr || loop->client() != client) {
+        return false;
+    }
+    if (ReceiveLoop::current() == loop) {
+        action(*client);
+    } else {
+        loop->post(std::move(action));
+    }
+    return true;
 }
 
 gloox::JID LoginServer::getJid() const {
@@ -108,6 +122,7 @@ void LoginServer::buildClient(bool logCreation) {
     client->disco()->setVersion("client", gloox::GLOOX_VERSION, "Windows");
     client->disco()->setIdentity("client", "bot", gloox::EmptyString);
     client->disco()->addFeature(gloox::XMLNS_CHAT_STATES);
+    SingleChat::getInstance()->setPClient(client);
 
     auto* loop = new ReceiveLoop(client);
     if (ReceiveLoop* previous = m_currentLoop.exchange(loop)) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class QProcess;
@@ -39,6 +40,9 @@ public:
     gloox::Client* getPLoginClient();
     gloox::JID getJid() const;
     void setPSessionHandler(gloox::MessageSessionHandler* handler);
+    // Runs action on the receive thread of client (at once when called there), since a client is only
+    // ever driven from that thread. Nothing runs, and false is returned, unless client is the current one.
+    bool runOnClientThread(gloox::Client* client, std::function<void(gloox::Client&)> action);
 
     // Set when an OA web window closes; read and cleared by the front end. Main thread only.
     bool windowClosed() const { return m_bWindowClosed; }

@@ -220,14 +220,20 @@ private slots:
     void shakingHasNoRoomForm() {
         rooms->sendGroudRoomMsg(4, QStringLiteral("shake"), lobby, QStringLiteral("n"), QStringLiteral("g"),
                                 QStringLiteral("s-1"));
-        PeerMessage got;
-        QVERIFY(member56->waitForMessage(
-            [&](const PeerMessage& m) {
-                return m.type == QLatin1String("groupchat") &&
-                       m.from == lobby + QLatin1Char('/') + imclient::account;
-            },
-            10000, &got));
-        QVERIFY(!got.hasBody);
+        rooms->sendGroudRoomMsg(0, QStringLiteral("after shake"), lobby, QStringLiteral("n"),
+                                QStringLiteral("g"), QStringLiteral("s-2"));
+        QVERIFY(member56->waitForMessage([](const PeerMessage& m) {
+            return m.viaRoom && m.body.contains(QStringLiteral("after shake"));
+        }));
+        const QString from = QStringLiteral("from='%1/%2'").arg(lobby, imclient::account);
+        int emptyMessages = 0;
+        for (const QString& xml : member56->incomingXml()) {
+            if (xml.startsWith(QStringLiteral("<message")) && xml.contains(from) &&
+                !xml.contains(QStringLiteral("<body"))) {
+                ++emptyMessages;
+            }
+        }
+        QCOMPARE(emptyMessages, 1);
     }
 
     void addAndRemoveMembersWithNotices() {

@@ -76,8 +76,8 @@ private slots:
             QCOMPARE(name, QString::fromStdString((*in)->name()));
             QCOMPARE(out->type(), (*in)->type());
             QVERIFY2(out->label().empty(), qPrintable(name));
-            const QStringList firstValue =
-                (*in)->value().empty() ? QStringList() : QStringList{QString::fromStdString((*in)->value())};
+            // The first received value; an empty one for a field that had none.
+            const QStringList firstValue{QString::fromStdString((*in)->value())};
             QCOMPARE(values(out), changed.value(name, firstValue));
             ++in;
         }

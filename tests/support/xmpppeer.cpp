@@ -72,6 +72,7 @@ void XmppPeer::run() {
     m_client->registerConnectionListener(this);
     m_client->registerMessageHandler(this);
     m_client->disableRoster();
+    m_client->logInstance().registerLogHandler(gloox::LogLevelDebug, gloox::LogAreaXmlIncoming, this);
     auto* tls = new gloox::TLSDefault(m_client.get(), utf8(m_domain));
     tls->init(gloox::EmptyString, gloox::EmptyString, gloox::StringList());
     m_client->setEncryptionImpl(tls);
@@ -165,6 +166,10 @@ QMap<QString, QStringList> XmppPeer::roomConfiguration(const QString& roomJid, i
         std::lock_guard<std::mutex> lock(m_mutex);
         m_configurations.remove(roomJid);
     }
+    // The library asks for the form only from inside the room.
+    if (!joinRoom(roomJid, m_account, timeoutMs)) {
+        return {};
+    }
     post([this, roomJid] { room(roomJid, m_account)->requestRoomConfig(); });
     waitUntil(
         [this, roomJid] {
@@ -199,9 +204,20 @@ bool XmppPeer::waitForMessage(const std::function<bool(const PeerMessage&)>& mat
         timeoutMs);
 }
 
+QStringList XmppPeer::incomingXml() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_incomingXml;
+}
+
 void XmppPeer::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_messages.clear();
+    m_incomingXml.clear();
+}
+
+void XmppPeer::handleLog(gloox::LogLevel, gloox::LogArea, const std::string& message) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_incomingXml.append(qt(message));
 }
 
 void XmppPeer::onConnect() {

@@ -2,6 +2,7 @@
 
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
+#include <gloox/loghandler.h>
 #include <gloox/messagehandler.h>
 #include <gloox/mucroomconfighandler.h>
 #include <gloox/mucroomhandler.h>
@@ -37,7 +38,8 @@ struct PeerMessage {
 class XmppPeer : public gloox::ConnectionListener,
                  public gloox::MessageHandler,
                  public gloox::MUCRoomHandler,
-                 public gloox::MUCRoomConfigHandler {
+                 public gloox::MUCRoomConfigHandler,
+                 public gloox::LogHandler {
 public:
     XmppPeer(const QString& account, const QString& password, const QString& domain, int port,
              const QString& caFile, const QString& resource = QStringLiteral("peer"));
@@ -57,6 +59,8 @@ public:
     QMap<QString, QStringList> roomConfiguration(const QString& roomJid, int timeoutMs = 10000);
 
     QList<PeerMessage> messages() const;
+    // Every stanza as it arrived, as XML text (the library hides some, such as room messages without body).
+    QStringList incomingXml() const;
     // Waits until a message matching the predicate has arrived.
     bool waitForMessage(const std::function<bool(const PeerMessage&)>& matches, int timeoutMs = 10000,
                         PeerMessage* found = nullptr);
@@ -80,6 +84,7 @@ public:
     void handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& form) override;
     void handleMUCConfigResult(gloox::MUCRoom*, bool, gloox::MUCOperation) override {}
     void handleMUCRequest(gloox::MUCRoom*, const gloox::DataForm&) override {}
+    void handleLog(gloox::LogLevel level, gloox::LogArea area, const std::string& message) override;
 
 private:
     void run();
@@ -100,6 +105,7 @@ private:
     mutable std::mutex m_mutex;  // guards everything below
     std::deque<std::function<void()>> m_tasks;
     QList<PeerMessage> m_messages;
+    QStringList m_incomingXml;
     QStringList m_joinedRooms;
     QMap<QString, QMap<QString, QStringList>> m_configurations;
 };
