@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,8 @@
 namespace {
 
 const int announcePauseMs = 1000;
+const int maxJoinRetries = 5;
+const int joinRetryPauseMs = 500;
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -85,6 +88,8 @@ void RoomInvitation::followClient(gloox::Client* client) {
             continue;
         }
         room = makeRoom(*client, entry.first, nick, nullptr);
+        entry.second->inRoom = false;
+        entry.second->joinRetries = 0;
         entry.second->room = room;
         joinAvailable(room);
     }
@@ -240,9 +245,15 @@ void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
     qDebug().noquote() << "SendRoomMsg OK" << msg;
 }
 
-void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::MUCRoomParticipant,
-                                                  const gloox::Presence&) {
+void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room,
+                                                  const gloox::MUCRoomParticipant participant,
+                                                  const gloox::Presence& presence) {
     qDebug().noquote() << "房间名称:" << qt(room->name());
+    if (participant.flags & gloox::UserSelf) {
+        if (RoomEntry* entry = m_RoomList.entryOf(room)) {
+            entry->inRoom = presence.presence() != gloox::Presence::Unavailable;
+        }
+    }
     joinIfUnknown(room);
 }
 
@@ -281,9 +292,24 @@ void RoomInvitation::handleMUCInviteDecline(gloox::MUCRoom*, const gloox::JID& i
     std::fflush(stdout);
 }
 
-void RoomInvitation::handleMUCError(gloox::MUCRoom*, gloox::StanzaError error) {
+void RoomInvitation::handleMUCError(gloox::MUCRoom* room, gloox::StanzaError error) {
     std::printf("!!!!!!!!got an error: %d\n", int(error));
     std::fflush(stdout);
+    // A room that another client is creating at this moment turns joiners away until it is set up;
+    // without another attempt this client would stay outside for good.
+    RoomEntry* entry = m_RoomList.entryOf(room);
+    if (error != gloox::StanzaErrorItemNotFound || entry == nullptr || entry->inRoom ||
+        ++entry->joinRetries > maxJoinRetries) {
+        return;
+    }
+    QTimer::singleShot(joinRetryPauseMs, this, [this, entry] {
+        onClientThread([entry](gloox::Client&) {
+            if (gloox::MUCRoom* joining = entry->room) {
+                joining->leave();
+                joinAvailable(joining);
+            }
+        });
+    });
 }
 
 void RoomInvitation::handleMUCInfo(gloox::MUCRoom*, int features, const std::string& name,

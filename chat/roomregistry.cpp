@@ -27,3 +27,13 @@ std::vector<std::pair<std::string, RoomEntry*>> RoomRegistry::entries() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return {m_rooms.begin(), m_rooms.end()};
 }
+
+RoomEntry* RoomRegistry::entryOf(const gloox::MUCRoom* room) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& entry : m_rooms) {
+        if (entry.second->room == room) {
+            return entry.second;
+        }
+    }
+    return nullptr;
+}

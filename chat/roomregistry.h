@@ -15,6 +15,8 @@ class MUCRoom;
 // a newer client gets a new one, the old one stays alive with its (disconnected) client.
 struct RoomEntry {
     std::atomic<gloox::MUCRoom*> room{nullptr};
+    std::atomic<bool> inRoom{false};  // the room has confirmed this client's own presence
+    std::atomic<int> joinRetries{0};
 };
 
 // The rooms this client has entered, by the exact text of their room JID. Used from the main thread and the
@@ -29,6 +31,8 @@ public:
     // A new entry under the key, replacing any entry made before.
     RoomEntry* replace(const std::string& key);
     std::vector<std::pair<std::string, RoomEntry*>> entries() const;
+    // The entry whose gloox room this is, or nullptr.
+    RoomEntry* entryOf(const gloox::MUCRoom* room) const;
 
 private:
     mutable std::mutex m_lock;

@@ -205,6 +205,18 @@ private slots:
         QVERIFY(!rooms->_bAddGroudRoom(lobby, QString()));
     }
 
+    // Turned away while someone else is still setting the room up, the client tries again.
+    void joiningARoomBeingCreated() {
+        const QString room = conference(QStringLiteral("workshop"));
+        member56->keepNewRoomsLocked(true);
+        QVERIFY(member56->joinRoom(room, QStringLiteral("7pq56")));
+        member56->keepNewRoomsLocked(false);
+        QVERIFY(rooms->_bAddGroudRoom(room, QString()));
+        QTest::qWait(300);
+        member56->unlockRoom(room);
+        QVERIFY(clientIsIn(*member56, room));
+    }
+
     void sendingNeedsTheExactRegistryKey() {
         rooms->sendGroudRoomMsg(0, QStringLiteral("wrong case"), lobby.toUpper(), QStringLiteral("n"),
                                 QStringLiteral("g"), QStringLiteral("c-1"));

@@ -161,6 +161,15 @@ void XmppPeer::invite(const QString& roomJid, const QString& invitee) {
     });
 }
 
+void XmppPeer::unlockRoom(const QString& roomJid) {
+    post([this, roomJid] {
+        auto it = m_rooms.find(utf8(roomJid));
+        if (it != m_rooms.end()) {
+            it->second->acknowledgeInstantRoom();
+        }
+    });
+}
+
 QMap<QString, QStringList> XmppPeer::roomConfiguration(const QString& roomJid, int timeoutMs) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

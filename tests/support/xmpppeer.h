@@ -55,6 +55,9 @@ public:
     bool joinRoom(const QString& roomJid, const QString& nick, int timeoutMs = 10000);
     void sendToRoom(const QString& roomJid, const QString& body);
     void invite(const QString& roomJid, const QString& invitee);
+    // Rooms this peer creates from now on stay locked (others cannot enter) until unlockRoom().
+    void keepNewRoomsLocked(bool locked) { m_keepNewRoomsLocked = locked; }
+    void unlockRoom(const QString& roomJid);
     // The room's configuration form (owner only): field name to its values; empty on failure.
     QMap<QString, QStringList> roomConfiguration(const QString& roomJid, int timeoutMs = 10000);
 
@@ -74,7 +77,7 @@ public:
     void handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::MUCRoomParticipant participant,
                                       const gloox::Presence& presence) override;
     void handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool priv) override;
-    bool handleMUCRoomCreation(gloox::MUCRoom*) override { return true; }
+    bool handleMUCRoomCreation(gloox::MUCRoom*) override { return !m_keepNewRoomsLocked; }
     void handleMUCSubject(gloox::MUCRoom*, const std::string&, const std::string&) override {}
     void handleMUCInviteDecline(gloox::MUCRoom*, const gloox::JID&, const std::string&) override {}
     void handleMUCError(gloox::MUCRoom*, gloox::StanzaError) override {}
@@ -101,6 +104,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_keepNewRoomsLocked{false};
 
     mutable std::mutex m_mutex;  // guards everything below
     std::deque<std::function<void()>> m_tasks;
