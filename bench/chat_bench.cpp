@@ -177,7 +177,8 @@ int runClientSide(const QStringList& arguments) {
                 SingleChat::getInstance()->sendMsg(0, text, target, uuid, false, QStringLiteral("bench"));
             }
         });
-        waitUntil([] { return false; }, 2000);
+        // Sends may still be queued for the receive thread: stay until the orchestrator ends this process.
+        waitUntil([] { return false; }, 300000);
         return 0;
     }
 
@@ -238,8 +239,6 @@ public:
         }
         return QString();
     }
-    bool finish(int timeoutMs) { return m_process.waitForFinished(timeoutMs) && m_process.exitCode() == 0; }
-
 private:
     QTemporaryDir m_home;
     QProcess m_process;
@@ -255,9 +254,7 @@ QString measureClient(bool group, quint16 port, const QString& target) {
     const QString sendTarget = group ? target : organisation + QStringLiteral("pq2@127.0.0.1");
     ClientProcess sender(
         {QStringLiteral("send"), kind, QStringLiteral("1"), QString::number(port), sendTarget});
-    const QString result = receiver.waitForLine(QStringLiteral("result"), 180000);
-    sender.finish(30000);
-    return result.mid(7);
+    return receiver.waitForLine(QStringLiteral("result"), 180000).mid(7);
 }
 
 QString measureBaseline(bool group, ProsodyFixture& prosody, const QString& room) {
@@ -333,6 +330,9 @@ int runOrchestrator(bool group) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == QLatin1String("client")) {

@@ -22,6 +22,9 @@ QString dataOf(const QString& body) {
 class TestImRecovery : public QObject {
     Q_OBJECT
 private slots:
+    // The heartbeat would keep the process alive past the test.
+    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+
     void initTestCase() {
         connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, this,
                 [this](const QString& body, int) { m_chats << dataOf(body); });

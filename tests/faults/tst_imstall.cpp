@@ -15,6 +15,9 @@ using namespace imfaults;
 class TestImStall : public QObject {
     Q_OBJECT
 private slots:
+    // The heartbeat would keep the process alive past the test.
+    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+
     void stalledConnectionLogsInAgain() {
         ProsodyFixture prosody;
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));

@@ -49,6 +49,9 @@ QString allLogText() {
 class TestSessionLogs : public QObject {
     Q_OBJECT
 private slots:
+    // The heartbeat would keep the process alive past the test.
+    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+
     void initTestCase() {
         qputenv("BRIMLO_IM_REGISTRATION_PASSWORD", registrationPassword.toUtf8());
         FileIo().IsIniPath();
