@@ -1,6 +1,7 @@
 // A second copy of the client for the fault tests: logs in through LoginServer and takes commands on
 // standard input, one per line; reports on standard output, one line each:
 //   in:  room <room jid> | chat <jid> <text> | roommsg <room jid> <text> | quit
+//        typed <jid> <message type> <data> | roomtyped <room jid> <message type> <data>
 //   out: connected | chat <sender id> <payload data> | room <payload data>
 // Arguments: <organisation> <user id> <password> <server ip> <port>.
 #include <unistd.h>
@@ -71,6 +72,15 @@ int main(int argc, char** argv) {
             TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(target, QString());
         } else if (command == QLatin1String("chat")) {
             SingleChat::getInstance()->sendMsg(0, text, target, text, false, QStringLiteral("helper"));
+        } else if (command == QLatin1String("typed")) {
+            // typed <jid> <message type> <data>: the data goes into the payload as given.
+            SingleChat::getInstance()->sendMsg(text.section(QLatin1Char(' '), 0, 0).toInt(),
+                                               text.section(QLatin1Char(' '), 1), target,
+                                               QStringLiteral("typed"), false, QStringLiteral("helper"));
+        } else if (command == QLatin1String("roomtyped")) {
+            TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(
+                text.section(QLatin1Char(' '), 0, 0).toInt(), text.section(QLatin1Char(' '), 1), target,
+                QStringLiteral("helper"), QStringLiteral("room"), QStringLiteral("typed"));
         } else if (command == QLatin1String("roommsg")) {
             TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, text, target, QStringLiteral("helper"),
                                                                QStringLiteral("room"), text);
