@@ -11,12 +11,8 @@
 
 namespace {
 
+using testfiles::cacheFolder;
 using testfiles::writeFile;
-
-QString monthFolder() {
-    return testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
-}
 
 }  // namespace
 
@@ -105,7 +101,7 @@ private slots:
     void receivedRecordByUuidAndName() {
         QFETCH(QString, name);
         QFETCH(QString, uuid);
-        const QString stored = monthFolder() + name;
+        const QString stored = cacheFolder("file") + name;
         QVERIFY(writeFile(stored));
         FileIo io;
         io.writeiniRevfilenotes(stored, name, QStringLiteral("1579054830"), uuid);
@@ -163,22 +159,23 @@ private slots:
         QFETCH(bool, expected);
         FileIo io;
         if (!present.isEmpty()) {
-            QVERIFY(writeFile(monthFolder() + present));
+            QVERIFY(writeFile(cacheFolder("file") + present));
         }
         if (recordUuid != QLatin1String("-")) {
-            io.writeiniRevfilenotes(monthFolder() + present, QStringLiteral("a.txt"), QString(), recordUuid);
+            io.writeiniRevfilenotes(cacheFolder("file") + present, QStringLiteral("a.txt"), QString(),
+                                    recordUuid);
         }
         QCOMPARE(io.findfilepathissame(QStringLiteral("a.txt"), QStringLiteral("1579054830"), askUuid),
                  expected);
-        QDir(monthFolder()).removeRecursively();
+        QDir(cacheFolder("file")).removeRecursively();
     }
 
     void presenceCheckIgnoresFoldersAndEscapes() {
         FileIo io;
-        QDir().mkpath(monthFolder() + QStringLiteral("a.txt"));
+        QDir().mkpath(cacheFolder("file") + QStringLiteral("a.txt"));
         QVERIFY(!io.findfilepathissame(QStringLiteral("a.txt"), QStringLiteral("1579054830"),
                                        QStringLiteral("u")));
-        QVERIFY(writeFile(monthFolder() + QStringLiteral("../outside.txt")));
+        QVERIFY(writeFile(cacheFolder("file") + QStringLiteral("../outside.txt")));
         QVERIFY(!io.findfilepathissame(QStringLiteral("../outside.txt"), QString(), QStringLiteral("u")));
         QVERIFY(!io.findfilepathissame(QStringLiteral(".."), QString(), QStringLiteral("u")));
     }

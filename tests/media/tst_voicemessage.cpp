@@ -11,13 +11,11 @@
 #include "media/playvoice.h"
 #include "media/wavreader.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 namespace {
 
-QString thisMonthsFolder(const QString& base) {
-    return base + QStringLiteral("/brimlo_zelk/Cache/voice/") + QDate::currentDate().toString("yyyy-MM") +
-           "/";
-}
+using testfiles::cacheFolder;
 
 void setSavePath(const QString& path) {
     FileIo().writeIniFile(QStringLiteral("openfiledialog"), QStringLiteral("savepath"), path);
@@ -70,7 +68,7 @@ private slots:
     }
 
     void keptRecordingIsAWavInTheMonthsFolder() {
-        const QString expected = thisMonthsFolder(testenv::documentsFolder()) + "20240115093000.wav";
+        const QString expected = cacheFolder("voice") + "20240115093000.wav";
         const QString path = record(QStringLiteral("20240115093000"), true, true);
         QCOMPARE(path, expected);
         QFile file(path);
@@ -85,7 +83,7 @@ private slots:
     }
 
     void discardedRecordingIsDeleted() {
-        const QString folder = thisMonthsFolder(testenv::documentsFolder());
+        const QString folder = cacheFolder("voice");
         QCOMPARE(record(QStringLiteral("discarded"), false, true), QString());
         QVERIFY(!QFile::exists(folder + "discarded.wav"));
         QCOMPARE(voice->stopRecorder(true), QString());
@@ -95,7 +93,7 @@ private slots:
         const QString base = testenv::home() + QStringLiteral("/voice base");
         setSavePath(base);
         const QString path = record(QStringLiteral("n1"), true, true);
-        QCOMPARE(path, thisMonthsFolder(base) + "n1.wav");
+        QCOMPARE(path, cacheFolder("voice", base) + "n1.wav");
         QVERIFY(QFile::exists(path));
     }
 

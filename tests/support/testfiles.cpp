@@ -1,5 +1,7 @@
 #include "support/testfiles.h"
 
+#include "support/testenvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,11 @@ bool writeFile(const QString& path, const QByteArray& content) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString cacheFolder(const QString& kind, const QString& base, const QDateTime& moment) {
+    return (base.isEmpty() ? testenv::documentsFolder() : base) + QStringLiteral("/brimlo_zelk/Cache/") +
+           kind + QLatin1Char('/') + moment.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
 }
 
 }  // namespace testfiles

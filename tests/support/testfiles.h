@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // Small file helpers shared by the tests.
@@ -11,5 +12,10 @@ bool writeFile(const QString& path, const QByteArray& content = "x");
 
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+
+// The monthly cache folder of a kind ("file", "img", "voice"), with a final "/": base (the documents
+// folder when empty) + "/brimlo_zelk/Cache/" + kind + "/" + the "yyyy-MM" of moment + "/".
+QString cacheFolder(const QString& kind, const QString& base = QString(),
+                    const QDateTime& moment = QDateTime::currentDateTime());
 
 }  // namespace testfiles

@@ -14,6 +14,7 @@ Q_DECLARE_METATYPE(FakeOaReply)
 
 namespace {
 
+using testfiles::cacheFolder;
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -25,11 +26,6 @@ QString stamp(qint64 seconds) {
 
 QString month() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM"));
-}
-
-QString cacheFolder(const QString& type, const QString& base = testenv::documentsFolder()) {
-    return base + QStringLiteral("/brimlo_zelk/Cache/") + type + QLatin1Char('/') + month() +
-           QLatin1Char('/');
 }
 
 QString receivedRecord(const QString& name, const QString& uuid) {

@@ -13,15 +13,11 @@
 
 namespace {
 
+using testfiles::cacheFolder;
 using testfiles::readFile;
 using testfiles::writeFile;
 
 const qint64 kSeconds = 1579054830;
-
-QString monthFolder(const QDateTime& moment) {
-    return testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
-           moment.toString(QStringLiteral("yyyy-MM"));
-}
 
 }  // namespace
 
@@ -65,13 +61,14 @@ private slots:
         QFETCH(QString, sendTime);
         QFETCH(QString, uuid);
         QFETCH(QString, expected);
-        const QString thisMonth = monthFolder(QDateTime::currentDateTime());
-        const QString given = thisMonth + QStringLiteral("/report.pdf");
-        const QString stamped = thisMonth + QStringLiteral("/report") +
+        const QString thisMonth = cacheFolder("file");
+        const QString given = thisMonth + QStringLiteral("report.pdf");
+        const QString stamped = thisMonth + QStringLiteral("report") +
                                 QDateTime::fromSecsSinceEpoch(kSeconds).toString("[yyyy-MM-dd_hh-mm-ss]") +
                                 QStringLiteral(".pdf");
         const QString lastMonthFile =
-            monthFolder(QDateTime::currentDateTime().addMonths(-1)) + QStringLiteral("/report.pdf");
+            cacheFolder("file", QString(), QDateTime::currentDateTime().addMonths(-1)) +
+            QStringLiteral("report.pdf");
         QVERIFY(writeFile(given));
         if (recorded) {
             QVERIFY(writeFile(lastMonthFile));
@@ -92,7 +89,7 @@ private slots:
     }
 
     void startExeShortFormsFromTheFrontEnd() {
-        const QString given = monthFolder(QDateTime::currentDateTime()) + QStringLiteral("/a.txt");
+        const QString given = cacheFolder("file") + QStringLiteral("a.txt");
         DownLoadManager manager;
         QVERIFY(QMetaObject::invokeMethod(&manager, "startExe", Q_ARG(QString, "x"), Q_ARG(QString, given),
                                           Q_ARG(QString, QString::number(kSeconds))));
@@ -128,7 +125,7 @@ private slots:
 
         DownLoadManager manager;
         manager.startExploreExe(program, "m.doc", server.url("/m.doc"));
-        const QString folder = monthFolder(QDateTime::currentDateTime());
+        const QString folder = cacheFolder("file").chopped(1);  // as the program is given it
         QString expected = folder;
         expected.replace('/', '\\');
         expected += '\\';

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "support/fakeoaserver.h"
+#include "support/logcapture.h"
 #include "support/programrunner.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
@@ -15,12 +16,6 @@ Q_DECLARE_METATYPE(FakeOaReply)
 namespace {
 
 using testfiles::readFile;
-
-QStringList g_messages;
-
-void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    g_messages << message;
-}
 
 // A front end that hands over to the updater as soon as it has loaded.
 const QByteArray updatingWindow =
@@ -70,12 +65,15 @@ private slots:
         GetClientversion version;
         QSignalSpy successes(&version, &GetClientversion::sigGetVersionSuccess);
         QSignalSpy errors(&version, &GetClientversion::sigGetVersionErr);
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
         const QString url = m_fake->url("/oa/version?type=pc");
-        version.getClientversionfromSever(url);
-        qInstallMessageHandler(previous);
-        QCOMPARE(g_messages, QStringList({"最新包版本获取接口地址 " + url}));
+        QStringList messages;
+        {
+            LogCapture log;
+            log.clear();
+            version.getClientversionfromSever(url);
+            messages = log.lines();
+        }
+        QCOMPARE(messages, QStringList({"最新包版本获取接口地址 " + url}));
         QSignalSpy finished(version.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         QTRY_COMPARE(finished.count(), 1);
         QString actual = errors.count() ? QStringLiteral("error") : QStringLiteral("none");

@@ -1,6 +1,6 @@
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/fakeoaserver.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 #include "webservices/loginwebserver.h"
 #include "webservices/logoutwebserver.h"
@@ -15,12 +16,6 @@
 Q_DECLARE_METATYPE(FakeOaReply)
 
 namespace {
-
-QStringList g_messages;
-
-void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    g_messages << message;
-}
 
 // Waits until the object's access manager has handed over this many finished replies.
 struct FinishedReplies {
@@ -109,17 +104,20 @@ private slots:
         QFETCH(QString, sessionId);
         QFETCH(QByteArray, cookieHeader);
         LogoutWebServer logout;
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
-        logout.logoutServer(m_fake->url("/oa/logout?uid=57"), sessionId, 3);
-        qInstallMessageHandler(previous);
+        QStringList messages;
+        {
+            LogCapture log;
+            log.clear();
+            logout.logoutServer(m_fake->url("/oa/logout?uid=57"), sessionId, 3);
+            messages = log.lines();
+        }
         QVERIFY(m_fake->waitForRequests(1));
         const FakeOaRequest request = m_fake->lastRequest();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target, QByteArray("/oa/logout?uid=57"));
         QCOMPARE(request.header("Cookie"), cookieHeader);
         QVERIFY(request.header("X-Injected").isNull());
-        QCOMPARE(g_messages, QStringList({"logoutServer bFlag: strJessionId: 3"}));
+        QCOMPARE(messages, QStringList({"logoutServer bFlag: strJessionId: 3"}));
     }
 
     void logoutConfirmation_data() {
