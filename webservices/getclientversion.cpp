@@ -38,12 +38,10 @@ void GetClientversion::replyFinished(QNetworkReply* reply) {
 
 void GetClientversion::openIpdatapress(QString strUrl, QString strVersion) {
     const QString updater = QCoreApplication::applicationDirPath() + QStringLiteral("/iupdate.exe");
-    // Never destroyed: destroying it would end the updater, which has to outlive the client.
-    auto* process = new QProcess();
-    process->start(updater, {strVersion, strUrl});
-    if (!process->waitForStarted(kUpdaterStartTimeoutMs)) {
-        qDebug().noquote() << "升级程序未能启动:" << updater << process->errorString();
-        delete process;
+    // Detached: the updater outlives the client, and no process object is left behind. The call
+    // returns once the program has started or failed to.
+    if (!QProcess::startDetached(updater, {strVersion, strUrl})) {
+        qDebug().noquote() << "升级程序未能启动:" << updater;
     }
     QCoreApplication::quit();
 }

@@ -10,8 +10,6 @@ class QNetworkReply;
 class GetClientversion : public QThread {
     Q_OBJECT
 public:
-    static constexpr int kUpdaterStartTimeoutMs = 30000;
-
     explicit GetClientversion(QObject* parent = nullptr);
 
     Q_INVOKABLE void getClientversionfromSever(QString strUrl);
