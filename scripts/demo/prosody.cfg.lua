@@ -1,10 +1,11 @@
--- Prosody for the local demo: loopback only, TLS with the demo's throwaway CA, a group-chat service.
+-- Prosody for the local demo: loopback only, TLS with the demo's throwaway CA, a group-chat service, and
+-- messages kept for users who are offline.
 local dir = ENV_BRIMLO_DEMO_DIR
 run_as_root = true
 data_path = dir.."/prosody/data"; pidfile = dir.."/prosody/prosody.pid"; certificates = dir.."/certs"
 log = { { levels = { min = "info" }, to = "file", filename = dir.."/prosody/prosody.log" } }
 plugin_paths = { }
-modules_enabled = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "register"; "time"; "version" }
+modules_enabled = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "register"; "time"; "version"; "offline" }
 modules_disabled = { "s2s" }
 interfaces = { "127.0.0.1" }
 c2s_ports = { tonumber(ENV_BRIMLO_DEMO_XMPP_PORT) }
