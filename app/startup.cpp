@@ -134,6 +134,7 @@ int runClient(int argc, char** argv, bool publish) {
     engine->load(publish ? QStringLiteral("../Resources/qml/main.qml")
                          : QStringLiteral("../../../qml/main.qml"));
     if (engine->rootObjects().isEmpty()) {
+        delete engine;
         return -1;
     }
     setRootObject(engine->rootObjects().first());
