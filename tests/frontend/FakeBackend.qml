@@ -80,6 +80,18 @@ QtObject {
         function _vNewWindows(url, title, maxshow) { opened.push(url) }
     }
 
+    property QtObject download: QtObject {
+        signal signalDownloadProcess(var received, var total)
+        signal signalReplyFinished(int code, string name, string jid)
+        signal signalDownloadError()
+        property var files: []
+        property var pictures: []
+        function strGetFilePath(type) { return "/cache/" + type + "/2024-01/" }
+        function isDirExist(path) { return true }
+        function downloadFile(url, name, type, sendTime, jid, uuid) { files.push([url, name, type, sendTime, jid, uuid]) }
+        function downloadPicture(url, path) { pictures.push([url, path]) }
+    }
+
     property QtObject archivePost: QtObject {
         property var urls: []
         function sendMsgServer(cookie, url) { urls.push(url) }

@@ -204,4 +204,29 @@ TestCase {
         fake.webRunPlatform._sig_webgetDatal("5,", "E", "DEL_GROUPUSER_LIST")  // the page is answered once
         compare(fake.rooms.removed.length, 0)
     }
+
+    function test_receivedFilesAreFetchedOneAtATimeIntoTheCache() {
+        logIn()
+        function fileMessage(uuid, name) {
+            return JSON.stringify({ type: "file", uuid: uuid, send_time: "100", name: "Bob",
+                                    data: { file_name: name, file_size: 3, file_url: "http://127.0.0.1:8080/files/x/" + uuid } })
+        }
+        fake.single.getSingleMsg(fileMessage("f-1", "../../report.pdf"), 7)
+        fake.single.getSingleMsg(fileMessage("f-2", "b.txt"), 7)
+        fake.single.getSingleMsg(JSON.stringify({ type: "img", uuid: "p-1", send_time: "100",
+                                                  data: { file_name: "/x/../p.png", file_url: "http://127.0.0.1:8080/files/p" } }), 7)
+        compare(fake.download.pictures, [["http://127.0.0.1:8080/files/p", "/cache/2/2024-01/p-1_p.png"]])
+        session.fetchFile("7", "f-1")
+        session.fetchFile("7", "f-2")
+        compare(fake.download.files.length, 1)
+        compare(fake.download.files[0].slice(1), ["report.pdf", "1", "100", "7", "f-1"])
+        fake.download.signalDownloadProcess(1, 3)
+        compare(session.findMessage("7", "f-1").progress, 1 / 3)
+        fake.download.signalReplyFinished(200, "report.pdf", "7")
+        compare(session.findMessage("7", "f-1").status, "done")
+        compare(session.findMessage("7", "f-1").localPath, "/cache/1/2024-01/report.pdf")
+        compare(fake.download.files.length, 2)
+        fake.download.signalDownloadError()
+        compare(session.findMessage("7", "f-2").status, "failed")
+    }
 }
