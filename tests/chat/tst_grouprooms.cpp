@@ -217,6 +217,16 @@ private slots:
         QVERIFY(clientIsIn(*member56, room));
     }
 
+    // The room's own stanzas name it in the server's spelling; entered under another text, it is entered
+    // again under that one.
+    void roomEnteredUnderAnotherTextIsEnteredUnderItsOwnName() {
+        QVERIFY(member56->joinRoom(conference(QStringLiteral("atelier")), QStringLiteral("7pq56")));
+        QVERIFY(rooms->_bAddGroudRoom(conference(QStringLiteral("Atelier")), QString()));
+        QVERIFY(clientIsIn(*member56, conference(QStringLiteral("atelier"))));
+        QTest::qWait(300);
+        QVERIFY(!rooms->_bAddGroudRoom(conference(QStringLiteral("atelier")), QString()));
+    }
+
     void sendingNeedsTheExactRegistryKey() {
         rooms->sendGroudRoomMsg(0, QStringLiteral("wrong case"), lobby.toUpper(), QStringLiteral("n"),
                                 QStringLiteral("g"), QStringLiteral("c-1"));
