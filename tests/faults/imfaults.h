@@ -58,10 +58,10 @@ public:
         QDeadlineTimer deadline(timeoutMs);
         while (m_lines.count(text) < occurrence && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (m_process.waitForReadyRead(20)) {
-                while (m_process.canReadLine()) {
-                    m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
-                }
+            // Lines may already sit in the process buffer (read while events were processed elsewhere).
+            m_process.waitForReadyRead(20);
+            while (m_process.canReadLine()) {
+                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
             }
         }
         return m_lines.count(text) >= occurrence;
