@@ -16,6 +16,9 @@ namespace {
 
 const qint64 kSmallFileLimit = 2097152;
 
+// Where a picture or message-file download writes, kept on its reply.
+const char* const kTargetPathProperty = "brimloTargetPath";
+
 QString currentMonth() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM"));
 }
@@ -167,9 +170,11 @@ void DownLoadManager::stopFileDownload() {
     emit signalDownloadError();
 }
 
-QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& path) {
+QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& path,
+                                          void (DownLoadManager::*onReadyRead)()) {
     QNetworkReply* reply = m_networkManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
-    connect(reply, &QNetworkReply::readyRead, this, [reply, path] { appendAvailable(reply, path); });
+    reply->setProperty(kTargetPathProperty, path);
+    connect(reply, &QNetworkReply::readyRead, this, onReadyRead);
     connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
         if (reply->error() != QNetworkReply::NoError) {
             // What arrived of a failed fetch is no usable file (and would count as present later).
@@ -186,13 +191,27 @@ QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& pat
     return reply;
 }
 
+void DownLoadManager::appendToOwnPath() {
+    if (auto* reply = qobject_cast<QNetworkReply*>(sender())) {
+        appendAvailable(reply, reply->property(kTargetPathProperty).toString());
+    }
+}
+
+void DownLoadManager::onPictureReadyRead() {
+    appendToOwnPath();
+}
+
+void DownLoadManager::onMsgReadyRead() {
+    appendToOwnPath();
+}
+
 void DownLoadManager::downloadPicture(QString url, QString pictureName) {
     m_picturePath = pictureName;
     // A picture is written from its first byte: an earlier file at the path would corrupt it.
     if (QFileInfo(pictureName).isFile()) {
         QFile::remove(pictureName);
     }
-    m_pictureReply = fetchInto(url, pictureName);
+    m_pictureReply = fetchInto(url, pictureName, &DownLoadManager::onPictureReadyRead);
 }
 
 QString DownLoadManager::downloadMsgFile(QString url, QString name) {
@@ -207,7 +226,7 @@ QString DownLoadManager::downloadMsgFile(QString url, QString name) {
     }
     m_msgFilePath = folder + QLatin1Char('/') + safeName;
     if (!QFileInfo::exists(m_msgFilePath)) {
-        m_msgFileReply = fetchInto(url, m_msgFilePath);
+        m_msgFileReply = fetchInto(url, m_msgFilePath, &DownLoadManager::onMsgReadyRead);
     }
     return folder;
 }

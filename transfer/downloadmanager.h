@@ -42,10 +42,14 @@ private slots:
     void onReadyRead();
     void onFinished();
     void onError(QNetworkReply::NetworkError code);
+    // Each picture or message-file download appends its own reply's data to its own path.
+    void onPictureReadyRead();
+    void onMsgReadyRead();
 
 private:
     void stopFileDownload();
-    QNetworkReply* fetchInto(const QString& url, const QString& path);
+    QNetworkReply* fetchInto(const QString& url, const QString& path, void (DownLoadManager::*onReadyRead)());
+    void appendToOwnPath();
 
     static DownLoadManager* m_instance;
 
