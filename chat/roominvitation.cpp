@@ -54,7 +54,8 @@ RoomInvitation* RoomInvitation::getInstance() {
 }
 
 RoomInvitation::RoomInvitation(gloox::Client* client)
-    : gloox::MUCInvitationHandler(client), m_pClient(client), m_sound(QStringLiteral("msg2.wav")) {
+    // Never registered as the client's invitation handler, so it leaves the client alone.
+    : gloox::MUCInvitationHandler(nullptr), m_pClient(client), m_sound(QStringLiteral("msg2.wav")) {
     if (QCoreApplication::instance() != nullptr) {
         moveToThread(QCoreApplication::instance()->thread());
     }
