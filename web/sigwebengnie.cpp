@@ -9,6 +9,7 @@
 #include <QWebEngineSettings>
 
 #include "local/datapaths.h"
+#include "web/bridgegate.h"
 #include "web/interface.h"
 #include "web/webwindowsquit.h"
 #include "webservices/transdata.h"
@@ -59,7 +60,8 @@ void sigWebEngnie::_vInitWindow(QString url, QString title1, bool maxshow) {
     m_bMaxShow = maxshow;
     setWindowFlags(oaWindowFlags);
     setWindowTitle(title1);
-    load(QUrl(url));
+    m_trustedUrl = QUrl(url);
+    load(m_trustedUrl);
     applyStandardSetup(Interface::getInstance(), this);
     connect(this, &QWebEngineView::loadFinished, this, &sigWebEngnie::_slot_loadFinished);
     connect(Interface::getInstance(), &Interface::_sig_CgetDataSignal, this,
@@ -77,7 +79,8 @@ void sigWebEngnie::applyStandardSetup(Interface* bridge, sigWebEngnie* channelOw
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 
     m_pWebChannel = new QWebChannel(channelOwner);
-    m_pWebChannel->registerObject(QStringLiteral("interface"), bridge);
+    m_pWebChannel->registerObject(QStringLiteral("interface"),
+                                  new BridgeGate(bridge, page(), m_trustedUrl, m_pWebChannel));
     page()->setWebChannel(m_pWebChannel);
     if (channelOwner != this) {
         channelOwner->m_lentChannels.append({m_pWebChannel, this});
@@ -133,6 +136,7 @@ void sigWebEngnie::openChildWindow(const QString& path, const QString& title) {
     child->setWindowIconText(windowIconText());
     child->setWindowState(windowState());
     child->load(QUrl(m_strUrlHead + path));
+    child->m_trustedUrl = m_trustedUrl;
     child->applyStandardSetup(Interface::getInstance(nullptr), this);
     if (m_bMaxShow) {
         child->showMaximized();
@@ -158,6 +162,7 @@ QWebEngineView* sigWebEngnie::createWindow(QWebEnginePage::WebWindowType type) {
     popup->setWindowTitle(windowTitle());
     popup->setWindowIconText(windowIconText());
     popup->setWindowState(windowState());
+    popup->m_trustedUrl = m_trustedUrl;
     popup->applyStandardSetup(Interface::getInstance(), this);
     connect(popup, &QWebEngineView::loadFinished, popup, &sigWebEngnie::_slot_loadFinished);
     connect(Interface::getInstance(), &Interface::_sig_CgetDataSignal, popup,

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 
 class Interface;
@@ -46,6 +47,9 @@ private:
     QWebChannel* m_pWebChannel = nullptr;
     bool m_bMaxShow = false;
     QString m_strUrlHead;
+    // The address the front end opened the window (or its opener) for: only pages of its server
+    // reach the bridge.
+    QUrl m_trustedUrl;
     // Channels this window created for its children and pop-ups; handed over to them when it closes first.
     QList<QPair<QPointer<QWebChannel>, QPointer<sigWebEngnie>>> m_lentChannels;
 };

@@ -19,6 +19,7 @@ class TestWebWindow : public QObject {
     Q_OBJECT
 
     FakeOaServer server;
+    FakeOaServer foreign;  // another origin than the OA server
 
     sigWebEngnie* windowAt(const QString& path) {
         for (sigWebEngnie* window : topLevels<sigWebEngnie>()) {
@@ -59,6 +60,10 @@ private slots:
         QVERIFY(server.start());
         server.setHandler([](const FakeOaRequest& request) {
             return FakeOaReply::withBody(webtest::channelPage("OA " + request.path));
+        });
+        QVERIFY(foreign.start());
+        foreign.setHandler([](const FakeOaRequest& request) {
+            return FakeOaReply::withBody(webtest::channelPage("Foreign " + request.path));
         });
     }
 
@@ -271,6 +276,51 @@ private slots:
         QVERIFY(popup);
         send(popup, QStringLiteral("x"), popup->url().toString(), QStringLiteral("CLOSEWINDOWS"));
         QTRY_VERIFY(!popup);
+    }
+
+    void foreignPagesCannotCommand_data() {
+        QTest::addColumn<bool>("popup");
+        QTest::newRow("window navigated to another server") << false;
+        QTest::newRow("pop-up of another server") << true;
+    }
+    void foreignPagesCannotCommand() {
+        QFETCH(bool, popup);
+        WebRunPlatform platform;
+        QPointer<sigWebEngnie> window = open(platform, QStringLiteral("/start"), false);
+        QVERIFY(window);
+        const QString foreignUrl = foreign.url(QStringLiteral("/page"));
+        QPointer<sigWebEngnie> sender = window;
+        if (popup) {
+            window->page()->runJavaScript(QStringLiteral("window.open('%1')").arg(foreignUrl));
+            QTRY_COMPARE(topLevels<sigWebEngnie>().size(), 2);
+            for (sigWebEngnie* opened : topLevels<sigWebEngnie>()) {
+                if (opened != window) {
+                    sender = opened;
+                }
+            }
+        } else {
+            window->load(QUrl(foreignUrl));
+        }
+        QTRY_COMPARE(sender->url(), QUrl(foreignUrl));
+        QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()), 10000);
+
+        QSignalSpy delivered(Interface::getInstance(), &Interface::_sig_CgetDataSignal);
+        QSignalSpy triggers(TransData::getInstance(), &TransData::_sig_trigger);
+        sender->page()->runJavaScript(QStringLiteral("send('hello', 'x', 'SEND_MSG')"));
+        webtest::evaluate(sender->page(), QStringLiteral("1"));
+        QTest::qWait(300);
+        webtest::flushDeletions();
+        QCOMPARE(delivered.count(), 0);
+        QCOMPARE(triggers.count(), 0);
+        QVERIFY(window && sender);
+
+        // Back on the OA server, the same window's page commands again.
+        sender->load(QUrl(server.url(QStringLiteral("/back"))));
+        QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()) &&
+                                     sender->url() == QUrl(server.url(QStringLiteral("/back"))),
+                                 10000);
+        send(sender, QStringLiteral("x"), sender->url().toString(), QStringLiteral("CLOSEWINDOWS"));
+        QTRY_VERIFY(!sender);
     }
 
     void requestCarriesSessionCookie_data() {
