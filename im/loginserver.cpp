@@ -78,7 +78,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
         m_strPort = strPort;
     }
     // One connection at a time: the client being replaced is disconnected, not destroyed.
-    disconnectCurrent();
+    replaceCurrent();
     const QString number = loginnumber::get();
     rebuildIdentity(number);
     {

@@ -59,6 +59,7 @@ public:
 
     static constexpr int heartBeatPauseMs = 10000;
     static constexpr int lostHeartBeatLimit = 4;
+    static constexpr int replacedClientWaitMs = 2000;
 
 signals:
     void sigGetConReason(QString strReason);
@@ -76,6 +77,8 @@ private:
     void rebuildIdentity(const QString& loginNumber);
     void startThread(ReceiveLoop* loop);
     void disconnectCurrent();
+    // Disconnects the current client and waits (bounded) until its loop has ended.
+    void replaceCurrent();
     // The pause between heartbeat cycles; a logout cuts it short.
     void heartBeatPause();
     void wakeHeartBeat();

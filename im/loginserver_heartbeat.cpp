@@ -93,10 +93,20 @@ void LoginServer::disconnectCurrent() {
     }
 }
 
+void LoginServer::replaceCurrent() {
+    ReceiveLoop* loop = m_currentLoop.load();
+    disconnectCurrent();
+    // The replaced client reports its end before the new one can report its start, so the front end
+    // is left with the new client's state. Bounded: a loop still busy connecting is not waited for.
+    if (loop && ReceiveLoop::current() != loop) {
+        loop->waitUntilEnded(replacedClientWaitMs);
+    }
+}
+
 void LoginServer::reloginSever() {
     std::lock_guard<std::mutex> operation(m_operationLock);
     m_bLoggedIn = false;
-    disconnectCurrent();
+    replaceCurrent();
     const QString number = loginnumber::get();
     rebuildIdentity(number);
     qDebug().noquote() << "发送心跳包总数";

@@ -211,6 +211,29 @@ private slots:
         QCOMPARE(server->getPLoginClient()->state(), gloox::StateConnected);
     }
 
+    void reloginReportsTheReplacedClientBeforeTheNewOne_data() {
+        QTest::addColumn<bool>("viaLogin");
+        QTest::newRow("relogin") << false;
+        QTest::newRow("second login") << true;
+    }
+    void reloginReportsTheReplacedClientBeforeTheNewOne() {
+        QFETCH(bool, viaLogin);
+        login(QStringLiteral("57"), password57, prosody.port());
+        QVERIFY(waitForReason(connectedText()));
+        for (int round = 0; round < 5; ++round) {
+            seen->clear();
+            if (viaLogin) {
+                login(QStringLiteral("57"), password57, prosody.port());
+            } else {
+                server->reloginSever();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(seen->reasons.contains(connectedText()), 10000);
+            QTest::qWait(300);
+            // The front end must end up seeing the connection as up.
+            QCOMPARE(seen->reasons, QStringList{failedText()} << connectedText());
+        }
+    }
+
     void manyReloginsAndLogoutsInARow_data() {
         QTest::addColumn<bool>("silent");
         QTest::newRow("answering server") << false;
