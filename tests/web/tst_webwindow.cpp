@@ -316,9 +316,8 @@ private slots:
 
         // Back on the OA server, the same window's page commands again.
         sender->load(QUrl(server.url(QStringLiteral("/back"))));
-        QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()) &&
-                                     sender->url() == QUrl(server.url(QStringLiteral("/back"))),
-                                 10000);
+        QTRY_COMPARE(sender->url(), QUrl(server.url(QStringLiteral("/back"))));
+        QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()), 10000);
         send(sender, QStringLiteral("x"), sender->url().toString(), QStringLiteral("CLOSEWINDOWS"));
         QTRY_VERIFY(!sender);
     }
