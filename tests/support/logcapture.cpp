@@ -24,6 +24,10 @@ void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
 }  // namespace
 
 LogCapture::LogCapture() {
+    {
+        std::lock_guard<std::mutex> locker(captureLock);
+        captured.clear();  // lines of an earlier capture are not this one's
+    }
     previousHandler = qInstallMessageHandler(capture);
 }
 

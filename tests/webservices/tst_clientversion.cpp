@@ -68,8 +68,7 @@ private slots:
         const QString url = m_fake->url("/oa/version?type=pc");
         QStringList messages;
         {
-            LogCapture log;
-            log.clear();
+            const LogCapture log;
             version.getClientversionfromSever(url);
             messages = log.lines();
         }

@@ -106,8 +106,7 @@ private slots:
         LogoutWebServer logout;
         QStringList messages;
         {
-            LogCapture log;
-            log.clear();
+            const LogCapture log;
             logout.logoutServer(m_fake->url("/oa/logout?uid=57"), sessionId, 3);
             messages = log.lines();
         }
