@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QWebEngineProfile>
 
@@ -38,9 +39,13 @@ TabWidget::TabWidget(QWebEngineProfile* profile, QWidget* parent) : QTabWidget(p
     setDocumentMode(true);
     setElideMode(Qt::ElideRight);
 
-    // Owned by the profile for the whole process: the engine may still be using the one it replaces.
-    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(
-        new TWebEngineUrlRequestInterceptor(QWebEngineProfile::defaultProfile()));
+    // Interception runs on this thread, so the replaced interceptor can go as soon as the new one is in.
+    static QPointer<TWebEngineUrlRequestInterceptor> installed;
+    QWebEngineProfile* defaultProfile = QWebEngineProfile::defaultProfile();
+    QPointer<TWebEngineUrlRequestInterceptor> replaced = installed;
+    installed = new TWebEngineUrlRequestInterceptor(defaultProfile);
+    defaultProfile->setUrlRequestInterceptor(installed);
+    delete replaced;
     qDebug().noquote() << "TabWidget 2:";
 }
 

@@ -19,6 +19,7 @@
 #include "web/browser.h"
 #include "web/browserwindow.h"
 #include "web/tabwidget.h"
+#include "web/twebengineurlrequestinterceptor.h"
 #include "web/webieplatform.h"
 #include "web/webpage.h"
 #include "web/webpopupwindow.h"
@@ -294,6 +295,15 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(WebPage::lastClickedLink(), QStringLiteral("marker"));
         plain.load(QUrl(server.url(QStringLiteral("/framed"))));
+        QTRY_COMPARE(WebPage::lastClickedLink(), server.url(QStringLiteral("/inner?f=1")));
+
+        // Each new tab bar replaces the interceptor; the replaced ones do not pile up.
+        openWindow();
+        openWindow();
+        QCOMPARE(QWebEngineProfile::defaultProfile()->findChildren<TWebEngineUrlRequestInterceptor*>().size(),
+                 1);
+        WebPage::setLastClickedLink(QStringLiteral("marker"));
+        plain.load(QUrl(server.url(QStringLiteral("/framed?again"))));
         QTRY_COMPARE(WebPage::lastClickedLink(), server.url(QStringLiteral("/inner?f=1")));
     }
 
