@@ -98,10 +98,12 @@ void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*
     QString body = QString::fromStdString(msg.body());
 
     if (!accountnames::isUserAccount(accountName)) {
-        // Only the conference service speaks for rooms (their invitations); anyone else is dropped.
+        // Only a room of the conference service speaks for a room (its invitations); anyone else, the
+        // service itself included, is dropped.
         const QString conferenceHost = deploymentsettings::conferenceHost();
         const QString senderHost = QString::fromStdString(msg.from().server());
-        if (conferenceHost.isEmpty() || senderHost.compare(conferenceHost, Qt::CaseInsensitive) != 0) {
+        if (accountName.isEmpty() || conferenceHost.isEmpty() ||
+            senderHost.compare(conferenceHost, Qt::CaseInsensitive) != 0) {
             qDebug().noquote() << "单聊消息发送者不是用户也不是群，已丢弃:"
                                << QString::fromStdString(msg.from().full());
             return;

@@ -101,6 +101,10 @@ private slots:
         QTest::newRow("bare-string") << QStringLiteral("\"s\"") << QStringLiteral("\"s\"");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("truncated") << QStringLiteral("{\"type\":\"te") << QStringLiteral("{\"type\":\"te");
+        QTest::newRow("deep-nesting")
+            << QString(100000, QLatin1Char('[')) << QString(100000, QLatin1Char('['));
+        QTest::newRow("invalid-utf8") << QString::fromUtf8("{\"a\":\"\xff\xfe\"}")
+                                      << QStringLiteral("{\n    \"a\": \"\uFFFD\uFFFD\"\n}\n");
         QTest::newRow("nul-inside") << QString::fromUtf8("{\"a\":\"x\0y\"}", 12)
                                     << QString::fromUtf8("{\"a\":\"x\0y\"}", 12);
     }

@@ -1,3 +1,5 @@
+#include <gloox/message.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -186,6 +188,17 @@ private slots:
         // The room of that name was not entered: joining it now still succeeds.
         QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(
             QStringLiteral("ops@") + prosody.conferenceHost(), QString()));
+    }
+
+    // The conference service itself has no room name: its messages name no room to enter.
+    void conferenceServiceWithoutRoomNameIsNoRoom() {
+        gloox::Message message(gloox::Message::Normal, gloox::JID(clientJid().toStdString()), "service");
+        message.setFrom(gloox::JID(prosody.conferenceHost().toStdString()));
+        chat->handleMessage(message);
+        QTest::qWait(200);
+        QVERIFY(received.isEmpty());
+        QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(
+            QStringLiteral("@") + prosody.conferenceHost(), QString()));
     }
 
     void conversationBothWays() {
