@@ -91,6 +91,11 @@ void SingleChat::handleMessageSession(gloox::MessageSession* session) {
 }
 
 void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*) {
+    if (msg.subtype() == gloox::Message::Error) {
+        // A bounce of a message of ours, often with its body: nothing the sender said.
+        qDebug().noquote() << "单聊消息发送失败，已丢弃:" << QString::fromStdString(msg.from().full());
+        return;
+    }
     m_sound.play();
     qDebug().noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
 

@@ -201,6 +201,19 @@ private slots:
             QStringLiteral("@") + prosody.conferenceHost(), QString()));
     }
 
+    // A server bounces an undeliverable message back with its body; it is no message from the peer.
+    void bouncedMessageIsNotDelivered() {
+        gloox::Message bounce(gloox::Message::Error, gloox::JID(clientJid().toStdString()),
+                              "{\"type\":\"text\",\"data\":\"mine\",\"send_time\":\"1\"}");
+        bounce.setFrom(gloox::JID(peerJid().toStdString()));
+        chat->handleMessage(bounce);
+        peer->sendChat(clientJid(), QStringLiteral("marker"));
+        QVERIFY(waitForReceived(1));
+        QTest::qWait(200);
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().body, QStringLiteral("marker"));
+    }
+
     void conversationBothWays() {
         for (int i = 0; i < 5; ++i) {
             chat->sendMsg(0, QStringLiteral("ping %1").arg(i), peerJid(), QStringLiteral("p%1").arg(i), false,
