@@ -77,7 +77,8 @@ fi
 {
     echo "# Benchmarks"
     echo
-    echo "Medians of $runs runs on $(nproc) cores, $(date -u +%Y-%m-%d), Release build. Produced by \`bench/run.sh\`;"
+    echo "Medians of $runs runs on $(nproc) cores, $(date -u +%Y-%m-%d), Release build of commit $(git rev-parse --short HEAD)."
+    echo "Produced by \`bench/run.sh\`;"
     echo "every baseline was measured in the same run. Ratios are client / baseline (for times and memory, lower is better)."
     echo
     echo "| Benchmark | Client | Baseline | Ratio | Target |"
