@@ -36,5 +36,6 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::map<std::string, RoomEntry*> m_rooms;
+    // Never destroyed, like the entries: work still under way at exit may look a room up.
+    std::map<std::string, RoomEntry*>& m_rooms = *new std::map<std::string, RoomEntry*>;
 };
