@@ -3,16 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <cstdio>
+#include <mutex>
 
 #include "local/datapaths.h"
 
 namespace {
 
-QMutex sinkLock;
+std::mutex sinkLock;
 QString strUser;  // guarded by sinkLock
 thread_local bool insideSink = false;
 
@@ -26,8 +25,9 @@ namespace logsink {
 
 bool isNoise(const QString& text) {
     static const char* const noise[] = {
-        "Binding loop detected for property",      "ReferenceError", "isn't a parent or sibling",
-        "Cannot call method 'connect' of undefined", "Can't assign to existing role", "Cannot specify left",
+        "Binding loop detected for property", "ReferenceError",
+        "isn't a parent or sibling",          "Cannot call method 'connect' of undefined",
+        "Can't assign to existing role",      "Cannot specify left",
     };
     for (const char* pattern : noise) {
         if (text.contains(QLatin1String(pattern))) {
@@ -94,10 +94,12 @@ QString logFileName(const QDate& day, const QString& account) {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + safeAccount + QStringLiteral(".txt");
 }
 
-QString logFolder() { return datapaths::documentsFolder() + QStringLiteral("/brimlo_zelk/log"); }
+QString logFolder() {
+    return datapaths::documentsFolder() + QStringLiteral("/brimlo_zelk/log");
+}
 
 QString currentAccount() {
-    QMutexLocker locker(&sinkLock);
+    std::lock_guard<std::mutex> locker(sinkLock);
     return strUser;
 }
 
@@ -114,7 +116,7 @@ void outputMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     }
     insideSink = true;
     {
-        QMutexLocker locker(&sinkLock);
+        std::lock_guard<std::mutex> locker(sinkLock);
         strUser = logsink::accountAfter(msg, strUser);
         const QDateTime now = QDateTime::currentDateTime();
         const QString record = logsink::formatRecord(type, context.file, context.line, msg, now);

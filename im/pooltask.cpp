@@ -17,13 +17,13 @@ void resizeGlobalPool(int change) {
 }  // namespace
 
 void startLongRunning(std::function<void()> task) {
-    resizeGlobalPool(+1);
-    QThreadPool::globalInstance()->start([task = std::move(task)] {
-        {
-            // Pairs with the lock above: the hand-over through the pool is then visible to the
-            // thread sanitizer too, which does not see the pool's own locks.
-            std::lock_guard<std::mutex> handOver(sizeLock);
-        }
+    // Held until the pool owns the task: the task's first step takes the lock too, so the hand-over
+    // through the pool is visible to the thread sanitizer, which does not see the pool's own locks.
+    std::lock_guard<std::mutex> locker(sizeLock);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() + 1);
+    pool->start([task = std::move(task)] {
+        { std::lock_guard<std::mutex> handOver(sizeLock); }
         task();
         resizeGlobalPool(-1);
     });

@@ -45,8 +45,14 @@ private slots:
         oa.setDefaultReply(FakeOaReply::withBody("fetched"));
         const QString room = QStringLiteral("hostile@") + prosody.conferenceHost();
 
-        QSignalSpy chats(SingleChat::getInstance(), &SingleChat::getSingleMsg);
-        QSignalSpy roomMessages(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg);
+        // Both signals come from the receive thread: collected on this thread.
+        QStringList chats;
+        int roomMessages = 0;
+        QObject receiver;  // ends the connections below before the variables they use
+        connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, &receiver,
+                [&](const QString& body, int) { chats << body; });
+        connect(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg, &receiver,
+                [&] { ++roomMessages; });
         HelperClient helper(prosody.port(), testenv::home() + QStringLiteral("/helper"));
         ConnectedCount connected;
         login(prosody.port());
@@ -72,16 +78,15 @@ private slots:
             helper.command(QStringLiteral("roomtyped %1 %2").arg(room, payload));
         }
         helper.command(QStringLiteral("chat %1 still-working").arg(bareJid(1)));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !chats.isEmpty() && chats.last().at(0).toString().contains(QStringLiteral("still-working")),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chats.isEmpty() && chats.last().contains(QStringLiteral("still-working")),
+                                 20000);
         QCOMPARE(chats.count(), hostile.size() + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(roomMessages.count() >= hostile.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(roomMessages >= hostile.size(), 20000);
 
         // What a front end does with the file message: fetch it under the name it carries.
         QString received;
-        for (const QList<QVariant>& signal : chats) {
-            const QJsonObject payload = QJsonDocument::fromJson(signal.at(0).toString().toUtf8()).object();
+        for (const QString& body : chats) {
+            const QJsonObject payload = QJsonDocument::fromJson(body.toUtf8()).object();
             if (payload.value(QStringLiteral("type")) == QLatin1String("file")) {
                 received = payload.value(QStringLiteral("data"))
                                .toObject()

@@ -2,7 +2,6 @@
 // unanswered pings, logs in again, and messages flow both ways on the new connection.
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "chat/singlechat.h"
@@ -27,7 +26,11 @@ private slots:
         QVERIFY(proxy.start(prosody.port()));
 
         QStringList chats;
-        connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, this,
+        int sent = 0;
+        int lost = 0;
+        int reconnections = 0;
+        QObject receiver;  // ends the connections below before the variables they use
+        connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, &receiver,
                 [&](const QString& body, int gid) {
                     QCOMPARE(gid, 2);
                     chats << QJsonDocument::fromJson(body.toUtf8())
@@ -35,13 +38,12 @@ private slots:
                                  .value(QStringLiteral("data"))
                                  .toString();
                 });
-        int sent = 0;
-        int lost = 0;
-        connect(LoginServer::getInstance(), &LoginServer::sigGetHeartBeatCount, this, [&](int s, int l) {
+        connect(LoginServer::getInstance(), &LoginServer::sigGetHeartBeatCount, &receiver, [&](int s, int l) {
             sent = s;
             lost = l;
         });
-        QSignalSpy reconnections(LoginServer::getInstance(), &LoginServer::sigAddReconnectionNum);
+        connect(LoginServer::getInstance(), &LoginServer::sigAddReconnectionNum, &receiver,
+                [&] { ++reconnections; });
 
         HelperClient helper(prosody.port(), testenv::home() + QStringLiteral("/helper"));
         ConnectedCount connected;
@@ -56,9 +58,9 @@ private slots:
         proxy.setForwarding(false);
         // Four pings go unanswered; the connection may then come back, the relogin follows regardless.
         QTRY_VERIFY_WITH_TIMEOUT(sent >= sentBeforeStall + 4, 50000);
-        QCOMPARE(reconnections.count(), 0);
+        QCOMPARE(reconnections, 0);
         proxy.setForwarding(true);
-        QTRY_COMPARE_WITH_TIMEOUT(reconnections.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reconnections, 1, 15000);
         QVERIFY(connected.waitFor(2, 15000));
         QCOMPARE(lost, 4);
 

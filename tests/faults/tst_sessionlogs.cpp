@@ -89,11 +89,14 @@ private slots:
         ConnectedCount connected;
         login(prosody.port());
         QVERIFY(connected.waitFor(1, 15000));
-        QSignalSpy chats(SingleChat::getInstance(), &SingleChat::getSingleMsg);
+        // Delivered from the receive thread: counted on this thread.
+        int chats = 0;
+        QObject receiver;  // ends the connections below before the variables they use
+        connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, &receiver, [&] { ++chats; });
         SingleChat::getInstance()->sendMsg(0, QStringLiteral("hello"), bareJid(1), QStringLiteral("u1"),
                                            false, QStringLiteral("alice"));
         SingleChat::getInstance()->_slot_Msgcallbcak(bareJid(1), QStringLiteral("u1"));
-        QTRY_COMPARE_WITH_TIMEOUT(chats.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(chats, 2, 10000);
 
         const QString upload = testenv::home() + QStringLiteral("/a.txt");
         QFile file(upload);
