@@ -260,8 +260,10 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room,
 
 void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool) {
     // Status notices carry no body; history replayed on joining carries a delay stamp; what the room
-    // itself sends (invitations to this account among them) comes from no occupant.
-    if (msg.body().empty() || msg.when() != nullptr || msg.from().resource().empty()) {
+    // itself sends (invitations to this account among them) comes from no occupant; a bounce of a message
+    // of ours carries its body but was said by nobody.
+    if (msg.body().empty() || msg.when() != nullptr || msg.from().resource().empty() ||
+        msg.subtype() == gloox::Message::Error) {
         return;
     }
     m_sound.play();

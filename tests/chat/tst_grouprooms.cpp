@@ -1,7 +1,11 @@
+#include <gloox/message.h>
+#include <gloox/mucroom.h>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
 #include "chat/chatpayload.h"
+#include "chat/roominvitation.h"
 #include "chat/talkroomintface.h"
 #include "imclient.h"
 #include "support/testenvironment.h"
@@ -237,6 +241,17 @@ private slots:
         for (const PeerMessage& m : member56->messages()) {
             QVERIFY(!m.body.contains(QStringLiteral("wrong case")));
         }
+    }
+
+    // A server bounces an undeliverable message back with its body; nobody said it in the room.
+    void bouncedRoomMessageIsNotDelivered() {
+        gloox::MUCRoom room(nullptr, gloox::JID((lobby + QLatin1Char('/') + imclient::account).toStdString()),
+                            nullptr, nullptr);
+        gloox::Message bounce(gloox::Message::Error, gloox::JID(imclient::account.toStdString()), "bounced");
+        bounce.setFrom(gloox::JID((lobby + QStringLiteral("/7pq56")).toStdString()));
+        RoomInvitation::getInstance()->handleMUCMessage(&room, bounce, true);
+        QVERIFY(!waitForRoomMessage([](const RoomMessage& m) { return m.body == QLatin1String("bounced"); },
+                                    nullptr, 300));
     }
 
     void shakingHasNoRoomForm() {
