@@ -38,6 +38,8 @@ int LoginServer::heartBeatThread() {
         }
         const int outstanding = handler->heartBeatCount();
         if (outstanding < lostHeartBeatLimit) {
+            // Counted before it is sent: an answer that comes back at once must find it outstanding.
+            handler->increaceHeartBeatCount();
             if (ReceiveLoop* loop = m_currentLoop.load()) {
                 const gloox::JID domain(deploymentsettings::xmppDomain().toStdString());
                 HeartEventHandler* receiver = handler.get();
@@ -46,7 +48,6 @@ int LoginServer::heartBeatThread() {
                     pinged.push_back(loop);
                 }
             }
-            handler->increaceHeartBeatCount();
             ++m_iHeartBeatCount;
             emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
         } else {

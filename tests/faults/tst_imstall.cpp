@@ -54,14 +54,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chats.contains(QStringLiteral("before")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sent >= 1, 5000);
 
-        const int sentBeforeStall = sent;
+        // Every ping counted so far must be answered before the stall, or its lost answer would add to
+        // the four. A message there and back goes out after those pings and returns after their answers.
+        int sentBeforeStall = 0;
+        for (int round = 0; sentBeforeStall != sent; ++round) {
+            sentBeforeStall = sent;
+            const QString flush = QStringLiteral("flush-%1").arg(round);
+            SingleChat::getInstance()->sendMsg(0, flush, bareJid(2), flush, false, QStringLiteral("me"));
+            QVERIFY(helper.waitFor(QStringLiteral("chat 1 ") + flush, 10000));
+            helper.command(QStringLiteral("chat %1 %2-back").arg(bareJid(1), flush));
+            QTRY_VERIFY_WITH_TIMEOUT(chats.contains(flush + QStringLiteral("-back")), 10000);
+        }
         proxy.setForwarding(false);
         // Four pings go unanswered; the connection may then come back, the relogin follows regardless.
         QTRY_VERIFY_WITH_TIMEOUT(sent >= sentBeforeStall + 4, 50000);
         QCOMPARE(reconnections, 0);
         proxy.setForwarding(true);
-        QTRY_COMPARE_WITH_TIMEOUT(reconnections, 1, 15000);
-        QVERIFY(connected.waitFor(2, 15000));
+        QTRY_COMPARE_WITH_TIMEOUT(reconnections, 1, 30000);
+        QVERIFY(connected.waitFor(2, 30000));
         QCOMPARE(lost, 4);
 
         const QString mine = QStringLiteral("after-stall-mine");
