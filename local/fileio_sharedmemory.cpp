@@ -1,4 +1,7 @@
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <QDebug>
+#include <QFile>
 #include <QSharedMemory>
 #include <QStringList>
 #include <cstring>
@@ -36,6 +39,15 @@ QString withoutEntries(const QString& content, const QString& name) {
     return pieces.join(entryMark);
 }
 
+// Whether this process is the segment's only holder. The system keeps a segment after its last
+// holder ended without detaching (killed, crashed); such a list names copies that no longer run.
+bool heldByThisProcessOnly(const QSharedMemory& memory) {
+    const key_t key = ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+    const int id = key == -1 ? -1 : shmget(key, 0, 0);
+    struct shmid_ds status {};
+    return id != -1 && shmctl(id, IPC_STAT, &status) == 0 && status.shm_nattch == 1;
+}
+
 // Attaches to the segment, creating it first when it does not exist yet. Another copy may end
 // between a failed create and the attach, so that pair is tried twice.
 bool createOrAttach(QSharedMemory& memory) {
@@ -46,6 +58,12 @@ bool createOrAttach(QSharedMemory& memory) {
         }
         qDebug().noquote() << "shareMemory.create error(code 4 for AlreadyExists):" << int(memory.error());
         if (memory.attach(QSharedMemory::ReadWrite)) {
+            if (heldByThisProcessOnly(memory) && memory.lock()) {
+                qDebug().noquote() << "shareMemory: left by copies that ended, list cleared:"
+                                   << readContent(memory);
+                writeContent(memory, QString());
+                memory.unlock();
+            }
             return true;
         }
     }

@@ -1,8 +1,10 @@
 // A second copy of the client for the account-list tests: runs one operation on the shared list and
 // prints its result on standard output.
-//   accountlist_helper save|quit|read|find [name]
+//   accountlist_helper save|quit|read|find|crash [name]
+// crash saves and ends at once, without detaching, like a copy that was killed.
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstdlib>
 
 #include "local/fileio.h"
 
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
         fileIo.exequitsharememory(name);
     } else if (command == QLatin1String("read")) {
         out << fileIo.exereadsharememory();
+    } else if (command == QLatin1String("crash")) {
+        fileIo.exesavesharememory(name);
+        std::_Exit(0);
     } else if (command == QLatin1String("find")) {
         out << (fileIo.findstrusersharememory(name) ? "true" : "false");
     } else {

@@ -65,6 +65,15 @@ private slots:
         QVERIFY(!m_fileIo->findstrusersharememory(QStringLiteral("alice")));
     }
 
+    void listOfEndedCopiesIsCleared() {
+        QCOMPARE(inOtherProcess(QStringLiteral("crash"), QStringLiteral("alice")), QString());
+        m_fileIo->exesavesharememory(QStringLiteral("bob"));
+        QCOMPARE(m_fileIo->exereadsharememory(), QStringLiteral("----bob"));
+        // A list still held by a running copy is kept.
+        QCOMPARE(inOtherProcess(QStringLiteral("crash"), QStringLiteral("carol")), QString());
+        QCOMPARE(m_fileIo->exereadsharememory(), QStringLiteral("----bob----carol"));
+    }
+
     void removal_data() {
         QTest::addColumn<QStringList>("saved");
         QTest::addColumn<QString>("removed");
