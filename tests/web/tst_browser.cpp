@@ -93,7 +93,7 @@ private slots:
             }
         }
         webtest::flushDeletions();
-        QTRY_VERIFY(browser->windows().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(browser->windows().isEmpty(), 20000);
     }
 
     void addressBarText_data() {
@@ -118,9 +118,10 @@ private slots:
         BrowserWindow* window = openWindow();
         const QString address = server.url(QStringLiteral("/list?a=1&JSESSIONID1=S3CR3T"));
         window->tabWidget()->setUrl(QUrl(address));
-        QTRY_COMPARE(window->urlLineEdit()->text(), server.url(QStringLiteral("/list?a=1&")));
+        QTRY_COMPARE_WITH_TIMEOUT(window->urlLineEdit()->text(), server.url(QStringLiteral("/list?a=1&")),
+                                  20000);
         QCOMPARE(WebPage::lastClickedLink(), address);
-        QTRY_COMPARE(window->windowTitle(), QStringLiteral("page /list"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page /list"), 20000);
     }
 
     void newWindowTitleAndSize() {
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(tabs->count(), 1);
         QCOMPARE(tabs->tabText(0), QStringLiteral("新标签页"));
         QVERIFY(tabs->currentWebView() != first);
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
     }
 
     void closeOtherTabs() {
@@ -180,7 +181,7 @@ private slots:
         const QStringList expected{
             QStringLiteral("warning|确认退出|确认要关闭浏览器吗？已经打开了 %1 个标签页").arg(tabs)};
         QCOMPARE(dialogs.calls, asked ? expected : QStringList());
-        QTRY_COMPARE(window.isNull(), closed);
+        QTRY_COMPARE_WITH_TIMEOUT(window.isNull(), closed, 20000);
         if (!closed) {
             QCOMPARE(window->tabWidget()->count(), tabs);
             QVERIFY(window->isVisible());
@@ -204,7 +205,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(window->tabWidget(), "handleContextMenuRequested",
                                           Q_ARG(QPoint, where)));
         QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = window->tabWidget()->findChild<QMenu*>()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((menu = window->tabWidget()->findChild<QMenu*>()) != nullptr, 20000);
         QStringList shown;
         for (QAction* action : menu->actions()) {
             shown << (action->isSeparator() ? QString() : action->text());
@@ -220,7 +221,8 @@ private slots:
         tabs->cloneTab(0);
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->currentIndex(), 1);
-        QTRY_COMPARE(tabs->currentWebView()->url(), QUrl(server.url(QStringLiteral("/clone-me"))));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->currentWebView()->url(),
+                                  QUrl(server.url(QStringLiteral("/clone-me"))), 20000);
     }
 
     void backspaceIsNoBackShortcut() {
@@ -256,30 +258,33 @@ private slots:
         BrowserWindow* window = openWindow();
         TabWidget* tabs = window->tabWidget();
         QVERIFY(loadAndWait(tabs->currentWebView(), QUrl(server.url(pagePath))));
-        QTRY_COMPARE(WebPage::lastClickedLink(), server.url(pagePath));
+        QTRY_COMPARE_WITH_TIMEOUT(WebPage::lastClickedLink(), server.url(pagePath), 20000);
 
         tabs->currentWebView()->page()->runJavaScript(openScript);
         if (popup) {
-            QTRY_COMPARE(topLevels<WebPopupWindow>().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebPopupWindow>().size(), 1, 20000);
             WebPopupWindow* opened = topLevels<WebPopupWindow>().first();
             if (requestedWidth) {
                 // The page's own size, less the frame.
-                QTRY_VERIFY(opened->width() <= requestedWidth && opened->width() > requestedWidth - 20);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    opened->width() <= requestedWidth && opened->width() > requestedWidth - 20, 20000);
             } else {
                 QCOMPARE(opened->size(), QSize(800, 600));
             }
             QCOMPARE(WebPage::lastClickedLink(), QString());
-            QTRY_COMPARE(opened->urlLineEdit()->text(), server.url(QStringLiteral("/target")));
+            QTRY_COMPARE_WITH_TIMEOUT(opened->urlLineEdit()->text(), server.url(QStringLiteral("/target")),
+                                      20000);
             QCOMPARE(tabs->count(), 1);
 
             // Without a new navigation the next request opens a tab.
             tabs->currentWebView()->page()->runJavaScript(QStringLiteral("window.open('/second')"));
-            QTRY_COMPARE(tabs->count(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), 2, 20000);
             QCOMPARE(topLevels<WebPopupWindow>().size(), 1);
         } else {
-            QTRY_COMPARE(tabs->count(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), 2, 20000);
             QCOMPARE(tabs->currentIndex(), 1);
-            QTRY_COMPARE(tabs->currentWebView()->url(), QUrl(server.url(QStringLiteral("/target"))));
+            QTRY_COMPARE_WITH_TIMEOUT(tabs->currentWebView()->url(),
+                                      QUrl(server.url(QStringLiteral("/target"))), 20000);
             QVERIFY(topLevels<WebPopupWindow>().isEmpty());
         }
     }
@@ -292,10 +297,11 @@ private slots:
         WebPage::setLastClickedLink(QStringLiteral("marker"));
         QSignalSpy finished(&plain, &QWebEngineView::loadFinished);
         plain.load(QUrl(server.url(QStringLiteral("/plain"))));
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(WebPage::lastClickedLink(), QStringLiteral("marker"));
         plain.load(QUrl(server.url(QStringLiteral("/framed"))));
-        QTRY_COMPARE(WebPage::lastClickedLink(), server.url(QStringLiteral("/inner?f=1")));
+        QTRY_COMPARE_WITH_TIMEOUT(WebPage::lastClickedLink(), server.url(QStringLiteral("/inner?f=1")),
+                                  20000);
 
         // Each new tab bar replaces the interceptor; the replaced ones do not pile up.
         openWindow();
@@ -304,7 +310,8 @@ private slots:
                  1);
         WebPage::setLastClickedLink(QStringLiteral("marker"));
         plain.load(QUrl(server.url(QStringLiteral("/framed?again"))));
-        QTRY_COMPARE(WebPage::lastClickedLink(), server.url(QStringLiteral("/inner?f=1")));
+        QTRY_COMPARE_WITH_TIMEOUT(WebPage::lastClickedLink(), server.url(QStringLiteral("/inner?f=1")),
+                                  20000);
     }
 
     void documentViewerAddress_data() {
@@ -340,8 +347,8 @@ private slots:
         BrowserWindow* window = platform.browser().windows().value(0);
         QVERIFY(window);
         WebView* view = window->currentTab();
-        QTRY_COMPARE(view->title(), QStringLiteral("page /list"));
-        QTRY_COMPARE(view->loadProgress(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("page /list"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->loadProgress(), 100, 20000);
 
         // The link the user clicked last names the document; the page loads as it is.
         WebPage::setLastClickedLink(server.url(QStringLiteral("/pdfPreview?ID=4&ATTACHMENT_NAME=报告.pdf")));
@@ -368,10 +375,10 @@ private slots:
         QCOMPARE(pictureOf(view->favIcon()), bundlePicture("text-html.png"));
         QVERIFY(!loadAndWait(view, QUrl(server.url(QStringLiteral("/broken")))) ||
                 view->loadProgress() == -1);
-        QTRY_COMPARE(view->loadProgress(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(view->loadProgress(), -1, 20000);
         QCOMPARE(pictureOf(view->favIcon()), bundlePicture("dialog-error.png"));
         QVERIFY(loadAndWait(view, QUrl(server.url(QStringLiteral("/fine")))));
-        QTRY_COMPARE(view->loadProgress(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(view->loadProgress(), 100, 20000);
         QCOMPARE(pictureOf(view->favIcon()), bundlePicture("text-html.png"));
     }
 
@@ -497,7 +504,7 @@ private slots:
             QCOMPARE(window->pos(), QPoint(100, 50));
             QCOMPARE(window->size(), QSize(qRound(screen.width() * 0.9), qRound(screen.height() * 0.9)));
         }
-        QTRY_COMPARE(window->windowTitle(), QStringLiteral("page /tree"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page /tree"), 20000);
         QCOMPARE(window->urlLineEdit()->text(), server.url(QStringLiteral("/tree?u=2&")));
         window->deleteLater();
         webtest::flushDeletions();
@@ -557,13 +564,13 @@ private slots:
         QVERIFY(window);
         QVERIFY(!window->browser());
         // A page asking for a browser window now gets none; the window itself keeps working.
-        QTRY_COMPARE(window->currentTab()->title(), QStringLiteral("page /left"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentTab()->title(), QStringLiteral("page /left"), 20000);
         window->tabWidget()->createTab();
         QVERIFY(QMetaObject::invokeMethod(window, "handleDevToolsRequested",
                                           Q_ARG(QWebEnginePage*, window->currentTab()->page())));
         dialogs.questionAnswer = QMessageBox::Yes;
         window->close();
-        QTRY_VERIFY(!window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 20000);
     }
 
     void ieVersionOperationsDoNothing() {

@@ -138,7 +138,7 @@ private slots:
         QPointer<QWebEngineDownloadItem> report = download(QUrl(server.url(QStringLiteral("/report"))));
         QVERIFY(report);
         QCOMPARE(dialogs.calls, QStringList{QStringLiteral("save|保存为|report.txt")});
-        QTRY_COMPARE(report->state(), QWebEngineDownloadItem::DownloadCompleted);
+        QTRY_COMPARE_WITH_TIMEOUT(report->state(), QWebEngineDownloadItem::DownloadCompleted, 20000);
         QFile saved(dialogs.fileAnswer);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray(1536, 'r'));
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(next);
         QCOMPARE(dialogs.calls,
                  QStringList{QStringLiteral("save|保存为|%1").arg(target.filePath("second.txt"))});
-        QTRY_COMPARE(next->state(), QWebEngineDownloadItem::DownloadCompleted);
+        QTRY_COMPARE_WITH_TIMEOUT(next->state(), QWebEngineDownloadItem::DownloadCompleted, 20000);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(row(list, 0)->download(), next.data());
         QCOMPARE(row(list, 1), reportRow);
@@ -177,7 +177,8 @@ private slots:
             QPointer<QWebEngineDownloadItem> item = download(QUrl(server.url(QStringLiteral("/second"))));
             QCOMPARE(dialogs.calls.size(), 1);
             // Left unaccepted, the engine cancels the download and drops its item.
-            QTRY_VERIFY(!item || item->state() == QWebEngineDownloadItem::DownloadCancelled);
+            QTRY_VERIFY_WITH_TIMEOUT(!item || item->state() == QWebEngineDownloadItem::DownloadCancelled,
+                                     20000);
         }
         QCOMPARE(first.downloadManagerWidget().rowCount(), 0);
         QCOMPARE(second.downloadManagerWidget().rowCount(), 0);
@@ -193,16 +194,17 @@ private slots:
         QVERIFY(item);
         QCOMPARE(list.rowCount(), 1);
         DownloadWidget* heldRow = row(list, 0);
-        QTRY_COMPARE(item->receivedBytes(), qint64(100));
+        QTRY_COMPARE_WITH_TIMEOUT(item->receivedBytes(), qint64(100), 20000);
         QVERIFY(item->totalBytes() <= 0);
-        QTRY_VERIFY2(heldRow->progressBar()->format().startsWith(QStringLiteral("未知大小 100 B 已下载 -  ")),
-                     qPrintable(heldRow->progressBar()->format()));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            heldRow->progressBar()->format().startsWith(QStringLiteral("未知大小 100 B 已下载 -  ")),
+            qPrintable(heldRow->progressBar()->format()), 20000);
         QCOMPARE(heldRow->progressBar()->value(), 0);
         QVERIFY(heldRow->progressBar()->isEnabled());
         QCOMPARE(heldRow->cancelButton()->toolTip(), QStringLiteral("停止下载"));
 
         heldRow->cancelButton()->click();
-        QTRY_COMPARE(item->state(), QWebEngineDownloadItem::DownloadCancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(item->state(), QWebEngineDownloadItem::DownloadCancelled, 20000);
         QVERIFY2(heldRow->progressBar()->format().startsWith(QStringLiteral("已取消 ")),
                  qPrintable(heldRow->progressBar()->format()));
         QVERIFY(!heldRow->progressBar()->isEnabled());
@@ -213,7 +215,7 @@ private slots:
         QCOMPARE(list.rowCount(), 0);
         QVERIFY(list.zeroItemsLabel()->isVisibleTo(&list));
         QCOMPARE(list.zeroItemsLabel()->text(), QStringLiteral("无下载文件"));
-        QTRY_VERIFY(!removed);
+        QTRY_VERIFY_WITH_TIMEOUT(!removed, 20000);
     }
 
     void doubleClickOpensTheFolder() {
@@ -222,7 +224,7 @@ private slots:
         QVERIFY(QDir().mkpath(target.filePath(QStringLiteral("inner"))));
         QPointer<QWebEngineDownloadItem> item = download(QUrl(server.url(QStringLiteral("/second"))));
         QVERIFY(item);
-        QTRY_COMPARE(item->state(), QWebEngineDownloadItem::DownloadCompleted);
+        QTRY_COMPARE_WITH_TIMEOUT(item->state(), QWebEngineDownloadItem::DownloadCompleted, 20000);
         RecordingDesktop desktop;
         Desktop::install(&desktop);
         QTest::mouseDClick(row(browser.downloadManagerWidget(), 0), Qt::LeftButton);

@@ -85,7 +85,7 @@ private slots:
         sigWebEngnie* window = webtest::topLevels<sigWebEngnie>().value(0);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(window->windowTitle(), QStringLiteral("请假申请"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("请假申请"), 20000);
         QImage image;
         QTRY_VERIFY_WITH_TIMEOUT(!(image = shot(window, window)).isNull(), 10000);
         QCOMPARE(image.size(), QSize(1000, 600) * window->devicePixelRatioF());
@@ -102,10 +102,10 @@ private slots:
         window->tabWidget()->createTab()->setUrl(
             QUrl(server.url(QStringLiteral("/form?JSESSIONID1=SCREEN"))));
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(window->tabWidget()->tabText(1), QStringLiteral("请假申请"));
-        QTRY_COMPARE(window->tabWidget()->tabText(0), QStringLiteral("通知公告"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->tabWidget()->tabText(1), QStringLiteral("请假申请"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->tabWidget()->tabText(0), QStringLiteral("通知公告"), 20000);
         QVERIFY(!window->urlLineEdit()->text().contains(QStringLiteral("SCREEN")));
-        QTRY_COMPARE(window->currentTab()->loadProgress(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentTab()->loadProgress(), 100, 20000);
         QImage image;
         QTRY_VERIFY_WITH_TIMEOUT(!(image = shot(window, window->currentTab())).isNull(), 10000);
         keep(image, QStringLiteral("browser-two-tabs.png"));

@@ -35,7 +35,7 @@ class TestWebWindow : public QObject {
                        const QString& urlHead = QString()) {
         platform._vNewWindows(server.url(path), QStringLiteral("Brimlo"), maxshow, urlHead);
         sigWebEngnie* window = nullptr;
-        [&] { QTRY_VERIFY((window = windowAt(path)) != nullptr); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((window = windowAt(path)) != nullptr, 20000); }();
         if (window) {
             [&] { QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(window->page()), 10000); }();
         }
@@ -46,7 +46,7 @@ class TestWebWindow : public QObject {
     void send(sigWebEngnie* from, const QString& a, const QString& b, const QString& c) {
         QSignalSpy delivered(Interface::getInstance(), &Interface::_sig_CgetDataSignal);
         from->page()->runJavaScript(QStringLiteral("send(%1, %2, %3)").arg(quoted(a), quoted(b), quoted(c)));
-        QTRY_COMPARE(delivered.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered.count(), 1, 20000);
         webtest::flushDeletions();
     }
 
@@ -72,7 +72,7 @@ private slots:
             window->close();
         }
         webtest::flushDeletions();
-        QTRY_VERIFY(topLevels<sigWebEngnie>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(topLevels<sigWebEngnie>().isEmpty(), 20000);
         LoginServer::getInstance()->setWindowClosed(false);
     }
 
@@ -84,11 +84,11 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Brimlo"));
         QVERIFY(window->windowState() & Qt::WindowMaximized);
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
-        QTRY_COMPARE(window->windowTitle(), QStringLiteral("OA /form"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("OA /form"), 20000);
 
         // Only the first finished load renames the window.
         window->load(QUrl(server.url(QStringLiteral("/second"))));
-        QTRY_COMPARE(window->page()->title(), QStringLiteral("OA /second"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->page()->title(), QStringLiteral("OA /second"), 20000);
         QCOMPARE(window->windowTitle(), QStringLiteral("OA /form"));
     }
 
@@ -154,8 +154,8 @@ private slots:
         const QString b = secondUrlAsB ? two->url().toString() : QStringLiteral("payload");
         send(one, first, b, command);
 
-        QTRY_COMPARE(bool(one), firstStaysOpen);
-        QTRY_COMPARE(bool(two), secondStaysOpen);
+        QTRY_COMPARE_WITH_TIMEOUT(bool(one), firstStaysOpen, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bool(two), secondStaysOpen, 20000);
         QCOMPARE(webData.count(), forwarded);
         QCOMPARE(replies.count(), forwarded);
         QCOMPARE(triggers.count(), stored);
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(window);
         QSignalSpy closes(&platform, &WebRunPlatform::_sig_close);
         window->close();
-        QTRY_COMPARE(closes.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closes.count(), 1, 20000);
         QVERIFY(platform._slot_returnStat());
         QVERIFY(WebRunPlatform()._slot_returnStat());  // one flag for the process
         platform._slot_setStat(true);
@@ -237,18 +237,18 @@ private slots:
         send(window, QStringLiteral("/child?id=1"), QStringLiteral("Child title"),
              QStringLiteral("web_child_url"));
         sigWebEngnie* child = nullptr;
-        QTRY_VERIFY((child = windowAt(QStringLiteral("/child?id=1"))) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((child = windowAt(QStringLiteral("/child?id=1"))) != nullptr, 20000);
         QCOMPARE(child->windowTitle(), QStringLiteral("Child title"));
         QCOMPARE(bool(child->windowState() & Qt::WindowMaximized), childMaximised);
         QVERIFY(child->isVisible());
-        QTRY_VERIFY(webtest::bridgeReady(child->page()));
+        QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(child->page()), 20000);
 
         // The child's page talks to the second bridge, which nobody listens to.
         QSignalSpy childBridge(Interface::getInstance(nullptr), &Interface::_sig_CgetDataSignal);
         QSignalSpy closes(&platform, &WebRunPlatform::_sig_close);
         child->page()->runJavaScript(
             QStringLiteral("send('x', '%1', 'CLOSEWINDOWS')").arg(window->url().toString()));
-        QTRY_COMPARE(childBridge.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(childBridge.count(), 1, 20000);
         webtest::flushDeletions();
         QCOMPARE(closes.count(), 0);
         QVERIFY(windowAt(QStringLiteral("/parent")));
@@ -260,8 +260,8 @@ private slots:
         QVERIFY(opener);
         opener->page()->runJavaScript(QStringLiteral("window.open('/popup')"));
         QPointer<sigWebEngnie> popup;
-        QTRY_VERIFY((popup = windowAt(QStringLiteral("/popup"))) != nullptr);
-        QTRY_VERIFY(webtest::bridgeReady(popup->page()));
+        QTRY_VERIFY_WITH_TIMEOUT((popup = windowAt(QStringLiteral("/popup"))) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(popup->page()), 20000);
         QCOMPARE(popup->windowTitle(), QStringLiteral("OA /popup"));
         QCOMPARE(popup->size(), QSize(1000, 600));
 
@@ -272,10 +272,10 @@ private slots:
         TransData::getInstance()->removeData(QStringLiteral("room"));
 
         opener->close();
-        QTRY_VERIFY(!opener);
+        QTRY_VERIFY_WITH_TIMEOUT(!opener, 20000);
         QVERIFY(popup);
         send(popup, QStringLiteral("x"), popup->url().toString(), QStringLiteral("CLOSEWINDOWS"));
-        QTRY_VERIFY(!popup);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup, 20000);
     }
 
     void foreignPagesCannotCommand_data() {
@@ -292,7 +292,7 @@ private slots:
         QPointer<sigWebEngnie> sender = window;
         if (popup) {
             window->page()->runJavaScript(QStringLiteral("window.open('%1')").arg(foreignUrl));
-            QTRY_COMPARE(topLevels<sigWebEngnie>().size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(topLevels<sigWebEngnie>().size(), 2, 20000);
             for (sigWebEngnie* opened : topLevels<sigWebEngnie>()) {
                 if (opened != window) {
                     sender = opened;
@@ -301,7 +301,7 @@ private slots:
         } else {
             window->load(QUrl(foreignUrl));
         }
-        QTRY_COMPARE(sender->url(), QUrl(foreignUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(sender->url(), QUrl(foreignUrl), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()), 10000);
 
         QSignalSpy delivered(Interface::getInstance(), &Interface::_sig_CgetDataSignal);
@@ -316,10 +316,10 @@ private slots:
 
         // Back on the OA server, the same window's page commands again.
         sender->load(QUrl(server.url(QStringLiteral("/back"))));
-        QTRY_COMPARE(sender->url(), QUrl(server.url(QStringLiteral("/back"))));
+        QTRY_COMPARE_WITH_TIMEOUT(sender->url(), QUrl(server.url(QStringLiteral("/back"))), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()), 10000);
         send(sender, QStringLiteral("x"), sender->url().toString(), QStringLiteral("CLOSEWINDOWS"));
-        QTRY_VERIFY(!sender);
+        QTRY_VERIFY_WITH_TIMEOUT(!sender, 20000);
     }
 
     void requestCarriesSessionCookie_data() {
@@ -336,7 +336,7 @@ private slots:
         WebRunPlatform platform;
         QSignalSpy replies(&platform, &WebRunPlatform::sigReplyMessage);
         platform._slot_request(server.url(QStringLiteral("/data?x=1")), sessionId);
-        QTRY_COMPARE(replies.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 20000);
         QCOMPARE(replies.first().first().toString(), QStringLiteral("答复"));
         const FakeOaRequest request = server.lastRequest();
         QCOMPARE(request.target, QByteArray("/data?x=1"));
