@@ -7,14 +7,9 @@
 #include <climits>
 
 #include "local/fileio.h"
+#include "local/utf8text.h"
 
 namespace {
-
-// Text of UTF-8 bytes up to the first zero byte.
-QString utf8UpToZero(const QByteArray& bytes) {
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
-}
 
 int hexValue(QChar c) {
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -53,7 +48,7 @@ QString FileIo::percentEncoding2ByteArray(QString strInput) {
         bytes.append(strInput.mid(i, width).toUtf8());
         i += width;
     }
-    return utf8UpToZero(bytes);
+    return utf8UpToNul(bytes);
 }
 
 void FileIo::setwindowAcceptDrops(QWidget* parent) {
@@ -110,7 +105,7 @@ QString FileIo::tobase64string(QString password) {
 }
 
 QString FileIo::stringfrombase64(QString filepassword) {
-    return utf8UpToZero(QByteArray::fromBase64(filepassword.toUtf8()));
+    return utf8UpToNul(QByteArray::fromBase64(filepassword.toUtf8()));
 }
 
 int FileIo::getfilesize(QString strfirepath) {

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "local/utf8text.h"
+
 namespace oarequest {
 
 QByteArray sessionCookieValue(const QString& strJessionId) {
@@ -21,8 +23,7 @@ QNetworkRequest withSessionCookie(const QString& strUrl, const QString& strJessi
 }
 
 QString replyText(const QByteArray& body) {
-    const int nul = body.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? body : body.left(nul));
+    return utf8UpToNul(body);
 }
 
 }  // namespace oarequest
