@@ -10,12 +10,15 @@ class Client;
 }
 
 // The receive loop of one client. The client is only ever driven from the loop's own thread:
-// the loop waits for data in short slices, and between slices it runs the work other threads
-// posted and performs a requested disconnect. A disconnect from another thread while the library
-// sits in its receive call is not safe.
+// the loop waits until data arrives or another thread posts work (or a slice passes), runs the
+// posted work and performs a requested disconnect. A disconnect from another thread while the
+// library sits in its receive call is not safe.
 class ReceiveLoop {
 public:
-    explicit ReceiveLoop(gloox::Client* client) : m_client(client) {}
+    explicit ReceiveLoop(gloox::Client* client);
+    ~ReceiveLoop();
+    ReceiveLoop(const ReceiveLoop&) = delete;
+    ReceiveLoop& operator=(const ReceiveLoop&) = delete;
 
     gloox::Client* client() const { return m_client; }
 
@@ -38,7 +41,11 @@ public:
 
 private:
     bool takeWork(std::vector<std::function<void(gloox::Client&)>>& actions);
+    void wake();
+    // Waits up to one slice for data or posted work; false once the connection failed.
+    bool waitAndReceive();
 
+    int m_wakeFd = -1;
     gloox::Client* const m_client;
     std::mutex m_lock;
     std::condition_variable m_endedWake;
