@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,13 +130,22 @@ void sendAll(const std::function<void(const QString&)>& send) {
     }
 }
 
-// Runs the event loop until done() or until nothing has arrived for idleMs.
+// Runs the event loop (as the front end does, so queued deliveries are taken at once) until done() or
+// the time-out.
 void waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
+    if (done()) {
+        return;
     }
+    QEventLoop loop;
+    QTimer check;
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    check.start(10);
+    loop.exec();
 }
 
 // --- one side of the client, in a process of its own ---------------------------------------------------
@@ -206,13 +216,18 @@ int runClientSide(const QStringList& arguments) {
 
 class ClientProcess {
 public:
-    ClientProcess(const QStringList& arguments) {
+    // Without output wanted, standard output is discarded: the room handlers print there from the
+    // receive thread, and a pipe nobody reads would block it.
+    ClientProcess(const QStringList& arguments, bool wantOutput) {
         QDir(m_home.path()).mkpath(QStringLiteral("Documents/brimlo_zelk"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!wantOutput) {
+            m_process.setStandardOutputFile(QProcess::nullDevice());
+        }
         m_process.start(QCoreApplication::applicationFilePath(),
                         QStringList{QStringLiteral("client")} + arguments);
     }
@@ -239,6 +254,7 @@ public:
         }
         return QString();
     }
+
 private:
     QTemporaryDir m_home;
     QProcess m_process;
@@ -246,14 +262,14 @@ private:
 
 QString measureClient(bool group, quint16 port, const QString& target) {
     const QString kind = group ? QStringLiteral("group") : QStringLiteral("single");
-    ClientProcess receiver(
-        {QStringLiteral("recv"), kind, QStringLiteral("2"), QString::number(port), target});
+    ClientProcess receiver({QStringLiteral("recv"), kind, QStringLiteral("2"), QString::number(port), target},
+                           true);
     if (receiver.waitForLine(QStringLiteral("ready"), 30000).isEmpty()) {
         return QString();
     }
     const QString sendTarget = group ? target : organisation + QStringLiteral("pq2@127.0.0.1");
     ClientProcess sender(
-        {QStringLiteral("send"), kind, QStringLiteral("1"), QString::number(port), sendTarget});
+        {QStringLiteral("send"), kind, QStringLiteral("1"), QString::number(port), sendTarget}, false);
     return receiver.waitForLine(QStringLiteral("result"), 180000).mid(7);
 }
 
