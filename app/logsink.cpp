@@ -1,10 +1,13 @@
 #include "app/logsink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 #include "local/datapaths.h"
@@ -18,6 +21,28 @@ thread_local bool insideSink = false;
 const QString accountMarker = QStringLiteral("开始保存到共享内存账号:");
 const int accountMarkerSkip = 13;  // the marker's 12 characters and the console's space
 const int maxAccountInFileName = 100;
+
+// The local date and time as plain fields. localtime_r reads the zone once per process, where
+// QDateTime::currentDateTime() looks at the zone file again for every record.
+QDateTime localWallClock() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local;
+    localtime_r(&now.tv_sec, &local);
+    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000)), Qt::UTC);
+}
+
+// One record appended with a single write: open, append, close.
+bool appendRecord(const QString& path, const QByteArray& bytes) {
+    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    close(fd);
+    return written;
+}
 
 }  // namespace
 
@@ -118,18 +143,14 @@ void outputMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     {
         std::lock_guard<std::mutex> locker(sinkLock);
         strUser = logsink::accountAfter(msg, strUser);
-        const QDateTime now = QDateTime::currentDateTime();
-        const QString record = logsink::formatRecord(type, context.file, context.line, msg, now);
-        const QString folder = logsink::logFolder();
-        if (!QDir(folder).exists()) {
-            QDir().mkdir(folder);
-        }
-        QFile file(folder + QLatin1Char('/') + logsink::logFileName(now.date(), strUser));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            file.write(record.toUtf8());
-            file.write("\r\n", 2);
-            file.flush();
-            file.close();
+        const QDateTime now = localWallClock();
+        const QByteArray record =
+            logsink::formatRecord(type, context.file, context.line, msg, now).toUtf8() + "\r\n";
+        // The documents folder is fixed for the life of the process.
+        static const QString folder = logsink::logFolder();
+        const QString path = folder + QLatin1Char('/') + logsink::logFileName(now.date(), strUser);
+        if (!appendRecord(path, record) && !QDir(folder).exists() && QDir().mkdir(folder)) {
+            appendRecord(path, record);
         }
     }
     insideSink = false;
