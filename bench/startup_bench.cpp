@@ -26,6 +26,13 @@ ApplicationWindow {
     height: 640
     title: "Brimlo"
     property bool reported: false
+    // The functions the tray calls on the root object.
+    function brimlo() {}
+    function about() {}
+    function switchUser() {}
+    function relogin() {}
+    function main_quit() { Qt.quit() }
+    function trayIconTriggered() {}
     onFrameSwapped: {
         if (!reported) {
             reported = true
@@ -119,8 +126,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     qml.close();
+    // Same display and platform as the client, but caches of its own: sharing the client's would hand the
+    // baseline the shaders and caches the client has just had to build.
     QProcessEnvironment environment = client.process().processEnvironment();
-    environment.insert(QStringLiteral("HOME"), baselineHome.path());
+    const QString home = baselineHome.path();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     // Its console lines must reach the pipe, not the system journal.
     environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     QProcess baseline;

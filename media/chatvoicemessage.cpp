@@ -57,8 +57,15 @@ ChatVoiceMessage* ChatVoiceMessage::getInstance() {
     return instance;
 }
 
-ChatVoiceMessage::ChatVoiceMessage() : QObject(nullptr), m_recorder(new QAudioRecorder(this)) {
+ChatVoiceMessage::ChatVoiceMessage() : QObject(nullptr) {
     connect(PlayVoice::getInstance(), &PlayVoice::playFinished, this, &ChatVoiceMessage::playVoiceFinished);
+}
+
+QAudioRecorder* ChatVoiceMessage::recorder() {
+    if (m_recorder == nullptr) {
+        m_recorder = new QAudioRecorder(this);
+    }
+    return m_recorder;
 }
 
 QString ChatVoiceMessage::storageBaseFolder() {
@@ -89,22 +96,25 @@ void ChatVoiceMessage::startRecorder(QString strTime) {
     }
     // Where the backend cannot write PCM with its default container (GStreamer), raw samples go into
     // a WAV container; that backend adds no extension, so the location carries it.
-    if (m_recorder->supportedAudioCodecs().contains(QStringLiteral("audio/pcm"))) {
-        m_recorder->setEncodingSettings(audioSettings(QStringLiteral("audio/pcm")), QVideoEncoderSettings(),
-                                        QString());
-        m_recorder->setOutputLocation(QUrl::fromLocalFile(location));
+    QAudioRecorder* audioRecorder = recorder();
+    if (audioRecorder->supportedAudioCodecs().contains(QStringLiteral("audio/pcm"))) {
+        audioRecorder->setEncodingSettings(audioSettings(QStringLiteral("audio/pcm")),
+                                           QVideoEncoderSettings(), QString());
+        audioRecorder->setOutputLocation(QUrl::fromLocalFile(location));
     } else {
-        m_recorder->setEncodingSettings(audioSettings(QStringLiteral("audio/x-raw")), QVideoEncoderSettings(),
-                                        QStringLiteral("audio/x-wav"));
-        m_recorder->setOutputLocation(QUrl::fromLocalFile(location + wavSuffix));
+        audioRecorder->setEncodingSettings(audioSettings(QStringLiteral("audio/x-raw")),
+                                           QVideoEncoderSettings(), QStringLiteral("audio/x-wav"));
+        audioRecorder->setOutputLocation(QUrl::fromLocalFile(location + wavSuffix));
     }
-    m_recorder->record();
+    audioRecorder->record();
     m_currentVoicePath = location + wavSuffix;
 }
 
 QString ChatVoiceMessage::stopRecorder(bool isSender) {
-    m_recorder->stop();
-    waitUntilFinalized(m_recorder);
+    if (m_recorder != nullptr) {
+        m_recorder->stop();
+        waitUntilFinalized(m_recorder);
+    }
     if (m_currentVoicePath.isEmpty() || !QFile::exists(m_currentVoicePath)) {
         return QString();
     }

@@ -33,7 +33,9 @@ signals:
 
 private:
     ChatVoiceMessage();
+    // Made on first use: setting up the media backend is slow and not needed until a note is recorded.
+    QAudioRecorder* recorder();
 
-    QAudioRecorder* m_recorder;
+    QAudioRecorder* m_recorder = nullptr;
     QString m_currentVoicePath;
 };
