@@ -69,4 +69,5 @@ private:
     QProcess* m_process;
     bool m_idle = true;
     bool m_voice = false;
+    qint64 m_bytesWritten = 0;  // by the current file download, to tell its file from a replaced one
 };

@@ -1,9 +1,13 @@
-// A download cut off half-way by the server while an earlier copy of the same file is
-// in the cache: a clear error, no record, the earlier copy untouched and nothing half-written left.
+// A download that fails half-way, by the server or by the disk, while an earlier copy of the same file is
+// in the cache: exactly one clear error, no record, the earlier copy untouched and nothing half-written left.
+#include <sys/resource.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
+#include <csignal>
+#include <memory>
 
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
@@ -13,6 +17,7 @@
 namespace {
 
 const QString sendTime = QStringLiteral("1579055000");
+const qint64 largeSize = 8 << 20;
 
 QString fileFolder() {
     return testenv::dataFolder() + QStringLiteral("/Cache/file/") +
@@ -24,6 +29,29 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// While it lives, this process cannot make any file larger than the limit: writes beyond it fail with
+// EFBIG, for root as well (unlike file modes).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_active = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_active = m_active && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
 }  // namespace
 
 class TestDownloadFaults : public QObject {
@@ -32,51 +60,85 @@ private slots:
     void initTestCase() {
         FileIo().IsIniPath();
         QVERIFY(m_server.start());
-        m_large = QByteArray(48 << 20, 'n');
         m_largeFile = testenv::home() + QStringLiteral("/large.bin");
         QFile file(m_largeFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(m_large);
+        QCOMPARE(file.write(QByteArray(largeSize, 'n')), largeSize);
     }
 
-    void serverCutOffKeepsTheEarlierCopy() {
+    void failureHalfWayKeepsTheEarlierCopy_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("server-cuts-off") << "cut";
+        QTest::newRow("writes-refused") << "limit";
+        // The last byte has been written when the file is taken away: only the completion can tell.
+        QTest::newRow("file-removed-at-end") << "remove";
+        QTest::newRow("file-turned-folder-at-end") << "folder";
+    }
+    void failureHalfWayKeepsTheEarlierCopy() {
+        QFETCH(QString, fault);
         DownLoadManager* manager = DownLoadManager::getInstance();
         QSignalSpy finished(manager, &DownLoadManager::signalReplyFinished);
         QSignalSpy failed(manager, &DownLoadManager::signalDownloadError);
-        const QString name = QStringLiteral("report.bin");
+        const QString name = fault + QStringLiteral(".bin");
 
         m_server.setRoute("/small", FakeOaReply::withBody("the earlier copy"));
         manager->downloadFile(m_server.url(QStringLiteral("/small")), name, QStringLiteral("1"), sendTime,
-                              QStringLiteral("j"), QStringLiteral("first"));
+                              QStringLiteral("j"), fault + QStringLiteral("-first"));
         QTRY_COMPARE(finished.count(), 1);
         const QString earlier = fileFolder() + name;
         QCOMPARE(readFile(earlier), QByteArray("the earlier copy"));
 
         FakeOaReply large;
         large.bodyFile = m_largeFile;
-        large.truncateAfter = m_large.size() / 2;
+        if (fault == QLatin1String("cut")) {
+            large.truncateAfter = largeSize / 2;
+        }
         m_server.setRoute("/large", large);
         const QStringList before = QDir(fileFolder()).entryList(QDir::Files);
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == QLatin1String("limit")) {
+            limit = std::make_unique<FileSizeLimit>(1 << 20);
+            QVERIFY(limit->isActive());
+        }
+        const QMetaObject::Connection sabotage = connect(
+            manager, &DownLoadManager::signalDownloadProcess, this, [&](qint64 received, qint64 total) {
+                if (received != total ||
+                    (fault != QLatin1String("remove") && fault != QLatin1String("folder"))) {
+                    return;
+                }
+                for (const QString& entry : QDir(fileFolder()).entryList(QDir::Files)) {
+                    if (!before.contains(entry)) {
+                        QFile::remove(fileFolder() + entry);
+                        if (fault == QLatin1String("folder")) {
+                            QDir().mkpath(fileFolder() + entry);
+                        }
+                    }
+                }
+            });
         manager->downloadFile(m_server.url(QStringLiteral("/large")), name, QStringLiteral("1"), sendTime,
-                              QStringLiteral("j"), QStringLiteral("second"));
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+                              QStringLiteral("j"), fault + QStringLiteral("-second"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count() + finished.count(), 2, 20000);
+        disconnect(sabotage);
+        limit.reset();
         QTest::qWait(100);
+        QCOMPARE(failed.count(), 1);
         QCOMPARE(finished.count(), 1);
 
         QCOMPARE(readFile(earlier), QByteArray("the earlier copy"));
-        QCOMPARE(FileIo().readiniRevfilenotes(name, QString(), QStringLiteral("first")), earlier);
-        QCOMPARE(FileIo().readiniRevfilenotes(name, QString(), QStringLiteral("second")), QString());
+        QCOMPARE(FileIo().readiniRevfilenotes(name, QString(), fault + QStringLiteral("-first")), earlier);
+        QCOMPARE(FileIo().readiniRevfilenotes(name, QString(), fault + QStringLiteral("-second")), QString());
         QCOMPARE(QDir(fileFolder()).entryList(QDir::Files), before);
 
         // The manager takes the next download.
         manager->downloadFile(m_server.url(QStringLiteral("/small")), QStringLiteral("next-") + name,
-                              QStringLiteral("1"), sendTime, QStringLiteral("j"), QStringLiteral("third"));
+                              QStringLiteral("1"), sendTime, QStringLiteral("j"),
+                              fault + QStringLiteral("-third"));
         QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(readFile(fileFolder() + QStringLiteral("next-") + name), QByteArray("the earlier copy"));
     }
 
 private:
     FakeOaServer m_server;
-    QByteArray m_large;
     QString m_largeFile;
 };
 
