@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgloox-dev prosody lua-unbound openssl
   xvfb xauth xdotool pulseaudio pulseaudio-utils sox
-  clang nginx curl time
+  clang nginx curl time zlib1g-dev
   fonts-noto-cjk
 )
 

@@ -12,13 +12,14 @@
 
 #include "app/dialogs.h"
 #include "transfer/uploadbody.h"
+#include "transfer/uploadnetworkmanager.h"
 #include "webservices/oarequest.h"
 
 ChatTransferFileThread::ChatTransferFileThread(QObject* parent)
     : QObject(parent),
       strAddr(QStringLiteral(" ")),
       strFilePath(QStringLiteral(" ")),
-      m_networkManager(new QNetworkAccessManager()) {
+      m_networkManager(new UploadNetworkManager()) {
     connect(m_networkManager, &QNetworkAccessManager::finished, this, &ChatTransferFileThread::replyFinished);
 }
 

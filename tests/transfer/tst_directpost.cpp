@@ -1,0 +1,213 @@
+#include <QBuffer>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "support/fakeoaserver.h"
+#include "support/testenvironment.h"
+#include "transfer/directpostreply.h"
+#include "transfer/uploadnetworkmanager.h"
+#include "webservices/oarequest.h"
+
+namespace {
+
+const QByteArray kJson = R"({"status":"ok","file_height":"9"})";
+const QByteArray kGzipJson = QByteArray::fromHex(
+    "1f8b0800000000000203ab562a2e492c292d56b252cacf56d2514acbcc498dcf48cd4ccf28010a592ad5020069c049ca2100000"
+    "0");
+
+struct Outcome {
+    QByteArray body;
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool direct = false;
+};
+
+// Posts body with the upload's headers through manager and waits for the reply.
+Outcome post(QNetworkAccessManager* manager, const QString& url, const QByteArray& content) {
+    QNetworkRequest request = oarequest::withSessionCookie(url, QStringLiteral("ABC123def"));
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=xyz");
+    request.setRawHeader("Content-Length", QByteArray::number(content.size()));
+    QBuffer body;
+    body.setData(content);
+    body.open(QIODevice::ReadOnly);
+    QNetworkReply* reply = manager->post(request, &body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    Outcome outcome;
+    if (!finished.wait(10000)) {
+        return outcome;
+    }
+    outcome.body = reply->readAll();
+    outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    outcome.error = reply->error();
+    outcome.direct = qobject_cast<DirectPostReply*>(reply) != nullptr;
+    delete reply;
+    return outcome;
+}
+
+class SequentialBuffer : public QBuffer {
+public:
+    bool isSequential() const override { return true; }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FakeOaReply)
+
+// The upload's own connection must look to the server exactly like the framework's HTTP layer, and read
+// the answer the same way.
+class TestDirectPost : public QObject {
+    Q_OBJECT
+private slots:
+    void sameRequestAndReplyAsFramework_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<FakeOaReply>("answer");
+        QTest::addColumn<QByteArray>("expectedBody");
+        FakeOaReply gzipped = FakeOaReply::json(kGzipJson);
+        gzipped.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        FakeOaReply failed = FakeOaReply::withStatus(500, "Server Error", "<html>down</html>");
+        FakeOaReply closing = FakeOaReply::json(kJson);
+        closing.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+        QTest::newRow("query") << QStringLiteral("/upload?uid=57&x=1") << FakeOaReply::json(kJson) << kJson;
+        QTest::newRow("unicode-and-spaces")
+            << QStringLiteral("/上传 目录/a b?名=中 文&p=%41%2f") << FakeOaReply::json(kJson) << kJson;
+        QTest::newRow("dot-segments")
+            << QStringLiteral("/a/./b/../upload") << FakeOaReply::json(kJson) << kJson;
+        QTest::newRow("fragment") << QStringLiteral("/upload?a=1#part") << FakeOaReply::json(kJson) << kJson;
+        QTest::newRow("gzip-reply") << QStringLiteral("/upload") << gzipped << kJson;
+        QTest::newRow("error-page") << QStringLiteral("/upload") << failed << QByteArray("<html>down</html>");
+        QTest::newRow("server-closes") << QStringLiteral("/upload") << closing << kJson;
+    }
+    void sameRequestAndReplyAsFramework() {
+        QFETCH(QString, target);
+        QFETCH(FakeOaReply, answer);
+        QFETCH(QByteArray, expectedBody);
+        FakeOaServer server;
+        QVERIFY(server.start());
+        server.setDefaultReply(answer);
+        const QString url = server.baseUrl() + target;
+        const QByteArray content = "--xyz\r\n\0binary\xff\r\n--xyz--\r\n";
+
+        QNetworkAccessManager framework;
+        UploadNetworkManager own;
+        const Outcome expected = post(&framework, url, content);
+        const Outcome actual = post(&own, url, content);
+        QVERIFY(!expected.direct);
+        QVERIFY(actual.direct);
+
+        QCOMPARE(server.requestCount(), 2);
+        const FakeOaRequest fromFramework = server.requests().at(0);
+        const FakeOaRequest fromOwn = server.requests().at(1);
+        QCOMPARE(fromOwn.headerBlock, fromFramework.headerBlock);
+        QCOMPARE(fromOwn.body, content);
+        QCOMPARE(fromFramework.body, content);
+
+        QCOMPARE(expected.body, expectedBody);
+        QCOMPARE(actual.body, expected.body);
+        QCOMPARE(actual.status, expected.status);
+        QCOMPARE(actual.error, expected.error);
+    }
+
+    void deadServer_data() {
+        QTest::addColumn<FakeOaReply>("answer");
+        FakeOaReply truncated = FakeOaReply::json(kJson);
+        truncated.truncateAfter = 5;
+        QTest::newRow("dropped") << FakeOaReply::dropped();
+        QTest::newRow("truncated") << truncated;
+    }
+    void deadServer() {
+        QFETCH(FakeOaReply, answer);
+        FakeOaServer server;
+        QVERIFY(server.start());
+        server.setDefaultReply(answer);
+        UploadNetworkManager own;
+        const Outcome outcome = post(&own, server.url(QStringLiteral("/upload")), "body");
+        QVERIFY(outcome.direct);
+        QCOMPARE(outcome.error, QNetworkReply::RemoteHostClosedError);
+    }
+
+    void refusedConnection() {
+        quint16 port = 0;
+        {
+            FakeOaServer closed;
+            QVERIFY(closed.start());
+            port = closed.port();
+        }
+        UploadNetworkManager own;
+        const Outcome outcome = post(&own, QStringLiteral("http://127.0.0.1:%1/upload").arg(port), "body");
+        QVERIFY(outcome.direct);
+        QCOMPARE(outcome.error, QNetworkReply::ConnectionRefusedError);
+    }
+
+    void abortedReplyFinishesOnce() {
+        FakeOaServer server;
+        QVERIFY(server.start());
+        UploadNetworkManager own;
+        QBuffer body;
+        body.setData("body");
+        body.open(QIODevice::ReadOnly);
+        QNetworkReply* reply = own.post(QNetworkRequest(QUrl(server.url(QStringLiteral("/upload")))), &body);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        reply->abort();
+        reply->abort();
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QCOMPARE(server.requestCount(), 0);
+        delete reply;
+    }
+
+    // Only what the direct way covers takes it; the rest keeps the framework's way.
+    void directOnlyWhereItApplies_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("body");  // open, closed, sequential
+        QTest::addColumn<bool>("redirects");
+        QTest::addColumn<bool>("proxy");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:1/u") << "open" << false << false << true;
+        QTest::newRow("https") << QStringLiteral("https://oa.example/u") << "open" << false << false << true;
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/u") << "open" << false << false << false;
+        QTest::newRow("user-info") << QStringLiteral("http://me:pw@127.0.0.1/u") << "open" << false << false
+                                   << false;
+        QTest::newRow("no-host") << QStringLiteral("http:///u") << "open" << false << false << false;
+        QTest::newRow("closed-body") << QStringLiteral("http://127.0.0.1/u") << "closed" << false << false
+                                     << false;
+        QTest::newRow("sequential-body")
+            << QStringLiteral("http://127.0.0.1/u") << "sequential" << false << false << false;
+        QTest::newRow("follows-redirects")
+            << QStringLiteral("http://127.0.0.1/u") << "open" << true << false << false;
+        // The framework never sends loopback connections through a proxy: a named host is needed here.
+        QTest::newRow("application-proxy")
+            << QStringLiteral("http://oa.example/u") << "open" << false << true << false;
+    }
+    void directOnlyWhereItApplies() {
+        QFETCH(QString, url);
+        QFETCH(QString, body);
+        QFETCH(bool, redirects);
+        QFETCH(bool, proxy);
+        QFETCH(bool, direct);
+        QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+        if (redirects) {
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::NoLessSafeRedirectPolicy);
+        }
+        SequentialBuffer sequential;
+        QBuffer buffer;
+        QIODevice* device =
+            body == QLatin1String("sequential") ? static_cast<QIODevice*>(&sequential) : &buffer;
+        if (body != QLatin1String("closed")) {
+            device->open(QIODevice::ReadOnly);
+        }
+        if (proxy) {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 3128));
+        }
+        const bool handled = DirectPostReply::handles(request, device);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(handled, direct);
+    }
+};
+
+BRIMLO_TEST_MAIN(TestDirectPost)
+#include "tst_directpost.moc"

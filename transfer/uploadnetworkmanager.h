@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+
+// An access manager that sends posts of a file-backed body on a connection of their own (DirectPostReply),
+// so large uploads run at the speed of the link. Other requests, and posts the direct way does not cover
+// (proxies, redirect following), take the framework's usual way.
+class UploadNetworkManager : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override;
+};
