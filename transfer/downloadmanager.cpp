@@ -206,8 +206,16 @@ QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& pat
 }
 
 void DownLoadManager::appendToOwnPath() {
-    if (auto* reply = qobject_cast<QNetworkReply*>(sender())) {
-        appendAvailable(reply, reply->property(kTargetPathProperty).toString());
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply) {
+        return;
+    }
+    const QString path = reply->property(kTargetPathProperty).toString();
+    if (appendAvailable(reply, path) < 0) {
+        // A file with a chunk missing is no usable file; the aborted fetch removes it.
+        qDebug().noquote() << "__________"
+                           << "写入文件失败" << path;
+        reply->abort();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 #include <csignal>
@@ -135,6 +137,47 @@ private slots:
                               fault + QStringLiteral("-third"));
         QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(readFile(fileFolder() + QStringLiteral("next-") + name), QByteArray("the earlier copy"));
+    }
+
+    // A partial picture or message file would pass for a whole one (a message file is not fetched again).
+    void refusedWritesLeaveNoPartialFile_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("picture") << true;
+        QTest::newRow("message-file") << false;
+    }
+    void refusedWritesLeaveNoPartialFile() {
+        QFETCH(bool, picture);
+        DownLoadManager* manager = DownLoadManager::getInstance();
+        FakeOaReply large;
+        large.bodyFile = m_largeFile;
+        m_server.setRoute("/picture.png", large);
+        const QString name = picture ? QStringLiteral("picture.png") : QStringLiteral("message.bin");
+        const QString path = picture ? testenv::home() + QLatin1Char('/') + name : fileFolder() + name;
+        const QString url = m_server.url(QStringLiteral("/picture.png"));
+        // Starts the fetch and returns its reply, which is deleted once the fetch has ended.
+        const auto fetch = [&]() -> QPointer<QNetworkReply> {
+            if (picture) {
+                manager->downloadPicture(url, path);
+            } else {
+                manager->downloadMsgFile(url, name);
+            }
+            const QList<QNetworkReply*> replies = manager->findChildren<QNetworkReply*>();
+            return replies.isEmpty() ? nullptr : replies.last();
+        };
+
+        {
+            FileSizeLimit limit(1 << 20);
+            QVERIFY(limit.isActive());
+            const QPointer<QNetworkReply> refused = fetch();
+            QVERIFY(refused);
+            QTRY_VERIFY_WITH_TIMEOUT(refused.isNull(), 20000);
+        }
+        QVERIFY(!QFileInfo::exists(path));
+
+        const QPointer<QNetworkReply> again = fetch();
+        QVERIFY(again);
+        QTRY_VERIFY_WITH_TIMEOUT(again.isNull(), 20000);
+        QCOMPARE(QFileInfo(path).size(), largeSize);
     }
 
 private:
