@@ -40,6 +40,8 @@ namespace {
 
 QObject* g_rootObject = nullptr;
 
+}  // namespace
+
 void registerCreatableTypes() {
     qmlRegisterType<FileIo>("FileIo", 1, 0, "FileIo");
     qmlRegisterType<TrayIconUpdate>("TrayIconUpdate", 1, 0, "TrayIconUpdate");
@@ -71,8 +73,6 @@ void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("parseHtml"), ParseHtml::getInstance());
     context->setContextProperty(QStringLiteral("transData"), TransData::getInstance());
 }
-
-}  // namespace
 
 QObject* rootObject() {
     return g_rootObject;

@@ -1,6 +1,7 @@
 #pragma once
 
 class QObject;
+class QQmlContext;
 
 // Runs the client: prepares settings and log, publishes the back end, loads the front end, builds the
 // tray and runs the event loop. Returns the event loop's exit code, or -1 when the front end has no root.
@@ -11,3 +12,8 @@ int runClient(int argc, char** argv, bool publish);
 QObject* rootObject();
 // Sets it once the front end has loaded (start-up does; tests with a root of their own too).
 void setRootObject(QObject* root);
+
+// The creatable front-end types and the published back-end objects; start-up uses them, and so do tests
+// that load the front end themselves.
+void registerCreatableTypes();
+void publishBackEnd(QQmlContext* context);

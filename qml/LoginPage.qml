@@ -93,6 +93,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Button {
+                objectName: "loginButton"
                 Layout.fillWidth: true
                 text: session.state === "web" ? qsTr("正在登录…") : qsTr("登录")
                 highlighted: true

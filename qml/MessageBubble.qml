@@ -101,6 +101,7 @@ Item {
         Image {
             id: picture
             property int attempts: 0
+            readonly property bool failed: message.status === "failed" || attempts >= 40
             readonly property real scale: Math.min(1, 240 / Math.max(1, message.imgWidth), 180 / Math.max(1, message.imgHeight))
             width: message.imgWidth > 0 ? message.imgWidth * scale : 160
             height: message.imgHeight > 0 ? message.imgHeight * scale : 120
@@ -112,7 +113,7 @@ Item {
             Timer {
                 interval: 700
                 repeat: true
-                running: picture.status !== Image.Ready && message.localPath.length > 0 && picture.attempts < 40
+                running: picture.status !== Image.Ready && message.localPath.length > 0 && !picture.failed
                 onTriggered: {
                     picture.attempts += 1
                     picture.source = ""
@@ -123,7 +124,12 @@ Item {
                 anchors.fill: parent
                 visible: picture.status !== Image.Ready
                 color: "#eef1f6"
-                Label { anchors.centerIn: parent; text: qsTr("图片加载中…"); color: "#7a8496"; font.pixelSize: 11 }
+                Label {
+                    anchors.centerIn: parent
+                    text: picture.failed ? qsTr("图片下载失败") : qsTr("图片加载中…")
+                    color: "#7a8496"
+                    font.pixelSize: 11
+                }
             }
             MouseArea {
                 anchors.fill: parent

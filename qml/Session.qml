@@ -9,6 +9,9 @@ Item {
     property QtObject backend: Backend {}
     // The length of a second for the pauses between reconnection attempts (tests shorten it).
     property int secondMs: 1000
+    // How long the OA login may take, and how long an upload may go without any report.
+    property int loginTimeoutMs: 15000
+    property int uploadIdleMs: 60000
 
     // Login state: "out", "web" (OA login running), "in" (OA session open).
     property string state: "out"
@@ -73,7 +76,7 @@ Item {
 
     Timer {
         id: webLoginTimeout
-        interval: 15000
+        interval: session.loginTimeoutMs
         onTriggered: session.failLogin(qsTr("无法连接OA服务器，请检查网络设置"))
     }
 
@@ -130,15 +133,17 @@ Item {
             failLogin(qsTr("无法连接OA服务器，请检查网络设置"))
             return
         }
-        var reply
-        try {
-            reply = JSON.parse(text)
-        } catch (e) {
+        var reply = parseJson(text)
+        if (!reply || Array.isArray(reply) || typeof reply.flag !== "boolean") {
             failLogin(qsTr("OA服务器的回复无法识别"))
             return
         }
-        if (!reply || reply.flag !== true || !reply.JSESSIONID1 || !reply.user) {
-            failLogin(reply && reply.msg ? String(reply.msg) : qsTr("用户名或密码错误"))
+        if (!reply.flag) {
+            failLogin(typeof reply.msg === "string" && reply.msg.length > 0 ? reply.msg : qsTr("用户名或密码错误"))
+            return
+        }
+        if (!Logic.isLoginSession(reply)) {
+            failLogin(qsTr("OA服务器的回复无法识别"))
             return
         }
         sessionId = String(reply.JSESSIONID1)
@@ -691,11 +696,11 @@ Item {
 
     Timer {
         id: uploadWatch
-        interval: 5000
+        interval: Math.max(100, Math.min(5000, session.uploadIdleMs / 4))
         repeat: true
         running: Object.keys(session.uploads).length > 0
         onTriggered: {
-            var limit = Date.now() - 60000
+            var limit = Date.now() - session.uploadIdleMs
             for (var uuid in session.uploads) {
                 var upload = session.uploads[uuid]
                 if (upload.lastActivity < limit) {
@@ -796,6 +801,18 @@ Item {
         updateMessage(id, message.uuid, { "localPath": path })
     }
 
+    function onPictureFinished(path, ok) {
+        if (ok)
+            return
+        for (var id in messageStore) {
+            var list = messageStore[id]
+            for (var i = 0; i < list.length; ++i) {
+                if (list[i].localPath === path && !list[i].mine)
+                    updateMessage(id, list[i].uuid, { "status": "failed" })
+            }
+        }
+    }
+
     // Files and voice notes: one download at a time in the back end, so they wait here in turn.
     function fetchFile(id, uuid) {
         var message = findMessage(id, uuid)
@@ -807,10 +824,18 @@ Item {
     }
 
     function pumpDownloads() {
-        if (currentDownload || downloadQueue.length === 0)
+        if (currentDownload)
             return
-        currentDownload = downloadQueue.shift()
-        var message = findMessage(currentDownload.conversation, currentDownload.uuid)
+        var message = null
+        // Entries of a session that has since ended have no message any more.
+        while (!message && downloadQueue.length > 0) {
+            currentDownload = downloadQueue.shift()
+            message = findMessage(currentDownload.conversation, currentDownload.uuid)
+        }
+        if (!message) {
+            currentDownload = null
+            return
+        }
         var type = message.type === Logic.TYPE_VOICE ? "3" : "1"
         backend.download.downloadFile(message.fileUrl, message.fileName, type, String(message.time),
                                       currentDownload.conversation, message.uuid)
@@ -1044,6 +1069,7 @@ Item {
             b.download.signalDownloadProcess.connect(onDownloadProgress)
             b.download.signalReplyFinished.connect(onDownloadFinished)
             b.download.signalDownloadError.connect(onDownloadError)
+            b.download.signalPictureFinished.connect(onPictureFinished)
         }
         if (b.userInfo)
             b.userInfo.sigReplyMessage.connect(infoReply)

@@ -31,6 +31,7 @@ ApplicationWindow {
 
     Session {
         id: session
+        objectName: "session"
         onShakeRequested: { root.brimlo(); shake.restart() }
         onNotice: toast.show(text)
     }

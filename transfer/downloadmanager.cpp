@@ -15,6 +15,8 @@
 namespace {
 
 const qint64 kSmallFileLimit = 2097152;
+// A server that accepts a download and then sends nothing would otherwise hold it forever.
+const int kStallTimeoutMs = 60000;
 
 // Where a picture or message-file download writes, kept on its reply.
 const char* const kTargetPathProperty = "brimloTargetPath";
@@ -53,7 +55,13 @@ DownLoadManager* DownLoadManager::getInstance() {
 }
 
 DownLoadManager::DownLoadManager(QObject* parent)
-    : QObject(parent), m_networkManager(new QNetworkAccessManager(this)), m_process(new QProcess(this)) {}
+    : QObject(parent), m_networkManager(new QNetworkAccessManager(this)), m_process(new QProcess(this)) {
+    setStallTimeout(kStallTimeoutMs);
+}
+
+void DownLoadManager::setStallTimeout(int msecs) {
+    m_networkManager->setTransferTimeout(msecs);
+}
 
 void DownLoadManager::downloadFile(QString url, QString fileName, QString fileType, QString fileSendtime,
                                    QString jid, QString uuid) {
@@ -233,7 +241,12 @@ void DownLoadManager::downloadPicture(QString url, QString pictureName) {
     if (QFileInfo(pictureName).isFile()) {
         QFile::remove(pictureName);
     }
-    m_pictureReply = fetchInto(url, pictureName, &DownLoadManager::onPictureReadyRead);
+    QNetworkReply* reply = fetchInto(url, pictureName, &DownLoadManager::onPictureReadyRead);
+    m_pictureReply = reply;
+    // Connected after fetchInto's own handler, so a failed picture is gone when this is reported.
+    connect(reply, &QNetworkReply::finished, this, [this, reply, pictureName] {
+        emit signalPictureFinished(pictureName, reply->error() == QNetworkReply::NoError);
+    });
 }
 
 QString DownLoadManager::downloadMsgFile(QString url, QString name) {

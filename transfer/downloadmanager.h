@@ -31,11 +31,15 @@ public:
 
     // Fetches a message file into this month's file folder unless it is there; returns that folder.
     QString downloadMsgFile(QString url, QString name);
+    // How long a download may go without receiving anything before it fails.
+    void setStallTimeout(int msecs);
 
 signals:
     void signalDownloadProcess(qlonglong bytesReceived, qlonglong bytesTotal);
     void signalReplyFinished(int iCode, QString strFileName, QString strJid);
     void signalDownloadError();
+    // A picture download ended; bSuccess is false when it failed and nothing was kept at the path.
+    void signalPictureFinished(QString strPictureName, bool bSuccess);
 
 private slots:
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);

@@ -48,6 +48,14 @@ function isHttpUrl(url) {
     return typeof url === "string" && /^https?:\/\/[^\s"]+$/.test(url)
 }
 
+// A confirmed login names a session and a user with a numeric id in an organisation.
+function isLoginSession(reply) {
+    var user = reply.user
+    return typeof reply.JSESSIONID1 === "string" && /^[\x21-\x7e]+$/.test(reply.JSESSIONID1)
+        && user !== null && typeof user === "object" && /^[0-9]+$/.test(String(user.uid))
+        && /^[0-9A-Za-z]+$/.test(String(user.oid))
+}
+
 // The data value (raw JSON text) of a file, img or voice payload, from the upload reply; "" when the
 // reply is not a successful upload of that kind.
 function uploadData(replyText, msgType) {

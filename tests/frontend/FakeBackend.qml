@@ -84,6 +84,7 @@ QtObject {
         signal signalDownloadProcess(var received, var total)
         signal signalReplyFinished(int code, string name, string jid)
         signal signalDownloadError()
+        signal signalPictureFinished(string strPictureName, bool bSuccess)
         property var files: []
         property var pictures: []
         function strGetFilePath(type) { return "/cache/" + type + "/2024-01/" }

@@ -53,7 +53,9 @@ TestCase {
             { tag: "wrong password", reply: '{"flag":false,"msg":"用户名或密码错误"}', error: "用户名或密码错误" },
             { tag: "unreachable", reply: "", error: "无法连接OA服务器，请检查网络设置" },
             { tag: "not json", reply: "<html>502</html>", error: "OA服务器的回复无法识别" },
-            { tag: "no session", reply: '{"flag":true}', error: "用户名或密码错误" }
+            { tag: "no session", reply: '{"flag":true}', error: "OA服务器的回复无法识别" },
+            { tag: "user without id", reply: '{"flag":true,"JSESSIONID1":"ab12","user":{"name":"x"}}', error: "OA服务器的回复无法识别" },
+            { tag: "flag not boolean", reply: '{"flag":"true","msg":"x"}', error: "OA服务器的回复无法识别" }
         ]
     }
 

@@ -55,8 +55,8 @@ FakeOaServer::~FakeOaServer() {
     qDeleteAll(m_connections);
 }
 
-bool FakeOaServer::start() {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+bool FakeOaServer::start(quint16 port) {
+    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
 quint16 FakeOaServer::port() const {

@@ -53,7 +53,8 @@ public:
     explicit FakeOaServer(QObject* parent = nullptr);
     ~FakeOaServer() override;
 
-    bool start();
+    // Listens on port, or on one the system chooses for 0 (a server started again on its old port).
+    bool start(quint16 port = 0);
     quint16 port() const;
     QString baseUrl() const;                        // "http://127.0.0.1:<port>"
     QString url(const QString& pathAndQuery) const;  // baseUrl() + pathAndQuery

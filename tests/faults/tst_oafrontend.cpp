@@ -1,0 +1,419 @@
+// The real front end on the real back end while the OA server is down, cuts its replies short or answers
+// garbage, during the login, an upload and a download: the front end ends in a clear state, the client
+// keeps working and nothing half-fetched stays in the cache folders.
+#include <QDirIterator>
+#include <QJSValue>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QtTest>
+#include <memory>
+
+#include "app/startup.h"
+#include "im/loginserver.h"
+#include "local/fileio.h"
+#include "support/fakeoaserver.h"
+#include "support/prosodyfixture.h"
+#include "support/testenvironment.h"
+#include "support/testfiles.h"
+#include "transfer/downloadmanager.h"
+
+Q_DECLARE_METATYPE(FakeOaReply)
+
+namespace {
+
+const char kImPassword[] = "oa-faults-im";
+const QString kPeer = QStringLiteral("2");
+
+// A login name of this process alone: the list of logged-in accounts is shared by the whole machine.
+QString loginName() {
+    return QStringLiteral("oaf%1").arg(QCoreApplication::applicationPid());
+}
+
+QByteArray loginReply(quint16 imPort) {
+    return QByteArrayLiteral(R"({"flag":true,"JSESSIONID1":"5e55105e55105e55105e55105e551055",)") +
+           R"("user":{"uid":"1","oid":"2","name":"Ann"},"im":{"port":)" + QByteArray::number(imPort) +
+           R"(,"password":")" + kImPassword + R"(","domain":"127.0.0.1"}})";
+}
+
+QByteArray uploadReply() {
+    return R"({"status":"ok","file_name":"notes.txt","file_size":5,"file_url":"http://127.0.0.1:1/notes.txt"})";
+}
+
+QByteArray withNulInside(const QByteArray& body) {
+    const int half = body.size() / 2;
+    return body.left(half) + QByteArray(1, '\0') + body.mid(half);
+}
+
+// The ways an OA server fails to deliver the good answer of the phase under test. "down" rows have no
+// server at all when the request is made.
+void addTransportFaultRows(const QByteArray& goodBody) {
+    FakeOaReply cutOff = FakeOaReply::json(goodBody);
+    cutOff.truncateAfter = goodBody.size() / 2;
+    FakeOaReply silent = FakeOaReply::json(goodBody);
+    silent.delayMs = 10 * 60 * 1000;
+
+    QTest::newRow("refused") << FakeOaReply() << true;
+    QTest::newRow("closed without answer") << FakeOaReply::dropped() << false;
+    QTest::newRow("closed mid-reply") << cutOff << false;
+    QTest::newRow("silent") << silent << false;
+    QTest::newRow("error page") << FakeOaReply::withStatus(502, "Bad Gateway", "<html>502</html>") << false;
+    QTest::newRow("huge error page") << FakeOaReply::withStatus(500, "Internal Server Error",
+                                                                QByteArray(16 << 20, 'e'))
+                                     << false;
+}
+
+// Answers that arrive whole but are not what the client asked for.
+void addGarbageRows(const QByteArray& goodBody) {
+    QTest::newRow("html page") << FakeOaReply::withBody("<html><body>系统维护中</body></html>") << false;
+    QTest::newRow("invalid json") << FakeOaReply::json(goodBody.left(goodBody.size() - 3)) << false;
+    QTest::newRow("nul byte inside") << FakeOaReply::json(withNulInside(goodBody)) << false;
+    QTest::newRow("nul bytes only") << FakeOaReply::json(QByteArray(64, '\0')) << false;
+    QTest::newRow("huge body") << FakeOaReply::withBody(QByteArray(16 << 20, 'x')) << false;
+    QTest::newRow("deep nesting") << FakeOaReply::json(QByteArray(200000, '[')) << false;
+}
+
+QStringList cachedFiles() {
+    QStringList files;
+    QDirIterator it(testenv::dataFolder() + QStringLiteral("/Cache"), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    return files;
+}
+
+QVariant plain(QVariant value) {
+    if (value.userType() == qMetaTypeId<QJSValue>()) {
+        return value.value<QJSValue>().toVariant();
+    }
+    return value;
+}
+
+}  // namespace
+
+class TestOaFrontEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void loginFaults_data();
+    void loginFaults();
+    void uploadFaults_data();
+    void uploadFaults();
+    void downloadFaults_data();
+    void downloadFaults();
+    void pictureFaults_data();
+    void pictureFaults();
+    void downloadsQueuedAtLogoutDoNotHoldTheNextSession();
+
+private:
+    template <typename... Args>
+    QVariant call(const char* function, const Args&... args);
+    QVariant session(const char* name) const { return plain(m_session->property(name)); }
+    QObject* item(const char* objectName) const;
+    // Serves the phase's request from a fresh server, or from none for a "down" row.
+    void serve(const QByteArray& path, const FakeOaReply& reply, bool down);
+    void clickLogin();
+    void logIn();
+    QVariantMap message(const QString& uuid);
+    QVariantMap lastMessage();
+    QString receive(const QString& type, const QString& url, const QString& name);
+
+    ProsodyFixture m_prosody;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QObject* m_root = nullptr;
+    QObject* m_session = nullptr;
+    std::unique_ptr<FakeOaServer> m_server;
+    quint16 m_serverPort = 0;
+    int m_received = 0;
+};
+
+template <typename... Args>
+QVariant TestOaFrontEnd::call(const char* function, const Args&... args) {
+    QVariant result;
+    const bool invoked = QMetaObject::invokeMethod(m_session, function, Q_RETURN_ARG(QVariant, result),
+                                                   QArgument<QVariant>("QVariant", QVariant(args))...);
+    if (!invoked) {
+        qWarning("session.%s could not be called", function);
+    }
+    return plain(result);
+}
+
+QObject* TestOaFrontEnd::item(const char* objectName) const {
+    return m_root->findChild<QObject*>(QLatin1String(objectName));
+}
+
+void TestOaFrontEnd::initTestCase() {
+    QVERIFY2(m_prosody.start(), qPrintable(m_prosody.lastError()));
+    m_prosody.applyToEnvironment();
+    QVERIFY(m_prosody.createAccount(QStringLiteral("2pq1"), QLatin1String(kImPassword)));
+
+    FileIo settings;
+    settings.IsIniPath();
+    settings.writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registered_2pq1"), QStringLiteral("1"));
+
+    DownLoadManager::getInstance()->setStallTimeout(1000);
+    registerCreatableTypes();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    publishBackEnd(m_engine->rootContext());
+    m_engine->load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    m_root = m_engine->rootObjects().first();
+    m_session = item("session");
+    QVERIFY(m_session);
+    QVERIFY(item("loginButton") && item("loginError") && item("userName") && item("password"));
+}
+
+void TestOaFrontEnd::cleanupTestCase() {
+    if (m_session) {
+        call("logout");
+    }
+    // The heartbeat would keep the process alive past the test.
+    LoginServer::getInstance()->logoutServer();
+    m_engine.reset();
+}
+
+void TestOaFrontEnd::init() {
+    m_server = std::make_unique<FakeOaServer>();
+    QVERIFY(m_server->start());
+    FileIo().writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_server->baseUrl());
+    m_session->setProperty("loginTimeoutMs", 15000);
+    m_session->setProperty("uploadIdleMs", 60000);
+}
+
+void TestOaFrontEnd::cleanup() {
+    call("logout");
+    m_server.reset();
+    QDir(testenv::dataFolder() + QStringLiteral("/Cache")).removeRecursively();
+}
+
+void TestOaFrontEnd::serve(const QByteArray& path, const FakeOaReply& reply, bool down) {
+    if (down) {
+        m_serverPort = m_server->port();
+        m_server.reset();
+        return;
+    }
+    if (!m_server) {
+        // Back where it was, as a restarted server is.
+        m_server = std::make_unique<FakeOaServer>();
+        QVERIFY(m_server->start(m_serverPort));
+    }
+    m_server->setRoute(path, reply);
+}
+
+void TestOaFrontEnd::clickLogin() {
+    item("userName")->setProperty("text", loginName());
+    item("password")->setProperty("text", QStringLiteral("pw"));
+    QMetaObject::invokeMethod(item("loginButton"), "clicked");
+}
+
+// Logs in through the form against a good server and waits for the IM session.
+void TestOaFrontEnd::logIn() {
+    serve("/login", FakeOaReply::json(loginReply(m_prosody.port())), false);
+    clickLogin();
+    QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("in"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(session("imConnected").toBool(), 20000);
+}
+
+QVariantMap TestOaFrontEnd::message(const QString& uuid) {
+    return call("findMessage", kPeer, uuid).toMap();
+}
+
+QVariantMap TestOaFrontEnd::lastMessage() {
+    const QVariantList messages = call("messagesOf", kPeer).toList();
+    return messages.isEmpty() ? QVariantMap() : messages.last().toMap();
+}
+
+// Hands the front end a file, img or voice message from the peer, as the IM layer does; returns its uuid.
+QString TestOaFrontEnd::receive(const QString& type, const QString& url, const QString& name) {
+    const QString uuid =
+        QStringLiteral("0aef0000-0000-4000-8000-%1").arg(++m_received, 12, 10, QLatin1Char('0'));
+    const QString body =
+        QStringLiteral(R"({"type":"%1","data":{"file_name":"%2","file_size":5,"file_url":"%3",)"
+                       R"("file_width":4,"file_height":3},"send_time":"1579055000",)"
+                       R"("name":"Bo","uuid":"%4"})")
+            .arg(type, name, url, uuid);
+    call("onSingleMessage", body, kPeer);
+    return uuid;
+}
+
+void TestOaFrontEnd::loginFaults_data() {
+    QTest::addColumn<FakeOaReply>("reply");
+    QTest::addColumn<bool>("down");
+    addTransportFaultRows(loginReply(m_prosody.port()));
+    addGarbageRows(loginReply(m_prosody.port()));
+    QTest::newRow("user not an object")
+        << FakeOaReply::json(R"({"flag":true,"JSESSIONID1":"5e55105e","user":"Ann"})") << false;
+    QTest::newRow("not an object") << FakeOaReply::json("[true]") << false;
+}
+
+void TestOaFrontEnd::loginFaults() {
+    QFETCH(FakeOaReply, reply);
+    QFETCH(bool, down);
+    m_session->setProperty("loginTimeoutMs", 1500);
+    serve("/login", reply, down);
+    clickLogin();
+    QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("out"), 10000);
+
+    QObject* error = item("loginError");
+    QVERIFY(error->property("visible").toBool());
+    const QString text = error->property("text").toString();
+    QVERIFY2(text == QStringLiteral("无法连接OA服务器，请检查网络设置") ||
+                 text == QStringLiteral("OA服务器的回复无法识别"),
+             qPrintable(text));
+    QVERIFY(item("userName")->property("enabled").toBool());
+    QVERIFY(item("password")->property("enabled").toBool());
+    QVERIFY(item("loginButton")->property("enabled").toBool());
+    QCOMPARE(item("loginButton")->property("text").toString(), QStringLiteral("登录"));
+
+    // The form works again once the server does.
+    m_session->setProperty("loginTimeoutMs", 15000);
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+}
+
+void TestOaFrontEnd::uploadFaults_data() {
+    QTest::addColumn<FakeOaReply>("reply");
+    QTest::addColumn<bool>("down");
+    addTransportFaultRows(uploadReply());
+    addGarbageRows(uploadReply());
+    QTest::newRow("not ok") << FakeOaReply::json(R"({"status":"error","msg":"disk full"})") << false;
+    QTest::newRow("ok without address")
+        << FakeOaReply::json(R"({"status":"ok","file_name":"notes.txt"})") << false;
+}
+
+void TestOaFrontEnd::uploadFaults() {
+    QFETCH(FakeOaReply, reply);
+    QFETCH(bool, down);
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const QString path = testenv::home() + QStringLiteral("/notes.txt");
+    QVERIFY(testfiles::writeFile(path, "notes"));
+    m_session->setProperty("uploadIdleMs", 1000);
+
+    serve("/upload", reply, down);
+    call("sendFile", kPeer, path, 1);
+    const QString uuid = lastMessage().value(QStringLiteral("uuid")).toString();
+    QVERIFY(!uuid.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
+                              QStringLiteral("failed"), 15000);
+    QCOMPARE(testfiles::readFile(path), QByteArray("notes"));
+
+    // The next upload to a working server goes through.
+    m_session->setProperty("uploadIdleMs", 60000);
+    serve("/upload", FakeOaReply::json(uploadReply()), false);
+    call("sendFile", kPeer, path, 1);
+    const QString next = lastMessage().value(QStringLiteral("uuid")).toString();
+    QVERIFY(next != uuid);
+    QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(), QString(), 15000);
+    QCOMPARE(message(next).value(QStringLiteral("fileUrl")).toString(),
+             QStringLiteral("http://127.0.0.1:1/notes.txt"));
+    QCOMPARE(message(uuid).value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+}
+
+void TestOaFrontEnd::downloadFaults_data() {
+    QTest::addColumn<FakeOaReply>("reply");
+    QTest::addColumn<bool>("down");
+    addTransportFaultRows(QByteArray(256 << 10, 'd'));
+    QTest::newRow("not found") << FakeOaReply::withStatus(404, "Not Found", "<html>404</html>") << false;
+}
+
+void TestOaFrontEnd::downloadFaults() {
+    QFETCH(FakeOaReply, reply);
+    QFETCH(bool, down);
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const QString url = m_server->url(QStringLiteral("/files/report.pdf"));
+    const QString uuid = receive(QStringLiteral("file"), url, QStringLiteral("report.pdf"));
+    QVERIFY(!message(uuid).isEmpty());
+
+    serve("/files/report.pdf", reply, down);
+    call("fetchFile", kPeer, uuid);
+    QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
+                              QStringLiteral("failed"), 15000);
+    QCOMPARE(cachedFiles(), QStringList());
+
+    // The next download from a working server completes.
+    serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
+    const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
+                                 QStringLiteral("next.pdf"));
+    call("fetchFile", kPeer, next);
+    QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
+                              QStringLiteral("done"), 15000);
+    const QString saved = message(next).value(QStringLiteral("localPath")).toString();
+    QCOMPARE(testfiles::readFile(saved), QByteArray("whole"));
+}
+
+void TestOaFrontEnd::pictureFaults_data() {
+    QTest::addColumn<FakeOaReply>("reply");
+    QTest::addColumn<bool>("down");
+    addTransportFaultRows(QByteArray(256 << 10, 'p'));
+    QTest::newRow("not found") << FakeOaReply::withStatus(404, "Not Found", "<html>404</html>") << false;
+}
+
+void TestOaFrontEnd::pictureFaults() {
+    QFETCH(FakeOaReply, reply);
+    QFETCH(bool, down);
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const QString url = m_server->url(QStringLiteral("/files/photo.png"));
+    serve("/files/photo.png", reply, down);
+    const QString uuid = receive(QStringLiteral("img"), url, QStringLiteral("photo.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
+                              QStringLiteral("failed"), 15000);
+    QCOMPARE(cachedFiles(), QStringList());
+
+    // The next picture from a working server arrives.
+    serve("/files/next.png", FakeOaReply::withBody("picture", "image/png"), false);
+    const QString next = receive(QStringLiteral("img"), m_server->url(QStringLiteral("/files/next.png")),
+                                 QStringLiteral("next.png"));
+    const QString saved = message(next).value(QStringLiteral("localPath")).toString();
+    QTRY_COMPARE(testfiles::readFile(saved), QByteArray("picture"));
+    QCOMPARE(message(next).value(QStringLiteral("status")).toString(), QString());
+}
+
+// A stalled download with another queued behind it when the user logs out: once the stalled one fails,
+// the next session's downloads go ahead.
+void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    FakeOaReply silent = FakeOaReply::withBody("late");
+    silent.delayMs = 10 * 60 * 1000;
+    serve("/files/stalled.pdf", silent, false);
+    const QString stalled =
+        receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/stalled.pdf")),
+                QStringLiteral("stalled.pdf"));
+    const QString queued = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/queued.pdf")),
+                                   QStringLiteral("queued.pdf"));
+    call("fetchFile", kPeer, stalled);
+    call("fetchFile", kPeer, queued);
+    QVERIFY(m_server->waitForRequests(m_server->requestCount() + 1));
+    call("logout");
+
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
+    const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
+                                 QStringLiteral("next.pdf"));
+    call("fetchFile", kPeer, next);
+    QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
+                              QStringLiteral("done"), 15000);
+}
+
+BRIMLO_TEST_MAIN(TestOaFrontEnd)
+#include "tst_oafrontend.moc"
