@@ -55,7 +55,8 @@ RoomInvitation* RoomInvitation::getInstance() {
 
 RoomInvitation::RoomInvitation(gloox::Client* client)
     // Never registered as the client's invitation handler, so it leaves the client alone.
-    : gloox::MUCInvitationHandler(nullptr), m_pClient(client), m_sound(QStringLiteral("msg2.wav")) {
+    : gloox::MUCInvitationHandler(nullptr), m_sound(QStringLiteral("msg2.wav")) {
+    m_RoomList.follow(client);
     if (QCoreApplication::instance() != nullptr) {
         moveToThread(QCoreApplication::instance()->thread());
     }
@@ -65,34 +66,35 @@ RoomInvitation::RoomInvitation(gloox::Client* client)
 }
 
 bool RoomInvitation::onClientThread(std::function<void(gloox::Client&)> work) {
-    gloox::Client* client = m_pClient;
+    gloox::Client* client = m_RoomList.client();
     if (client == nullptr) {
         return false;
     }
-    return LoginServer::getInstance()->runOnClientThread(client, [this, work](gloox::Client& current) {
+    return LoginServer::getInstance()->runOnClientThread(client, [work](gloox::Client& current) {
         // Work for a client that has been replaced meanwhile is dropped; its rooms are remade on the new one.
-        if (&current == m_pClient.load()) {
+        if (&current == m_RoomList.client()) {
             work(current);
         }
     });
 }
 
 void RoomInvitation::followClient(gloox::Client* client) {
-    const gloox::Client* previous = m_pClient.exchange(client);
+    m_RoomList.follow(client);
     const std::string nick = utf8(ownAccount());
-    for (const auto& entry : m_RoomList.entries()) {
-        gloox::MUCRoom* room = entry.second->room;
-        if (previous == client && room != nullptr) {
-            // The same client came back: the library still counts the room as joined.
-            room->leave();
-            joinAvailable(room);
-            continue;
+    for (const auto& [key, entry] : m_RoomList.entries()) {
+        const RoomRegistry::Room joined =
+            m_RoomList.roomOn(entry, client, [&] { return makeRoom(*client, key, nick, nullptr); });
+        if (joined.room == nullptr) {
+            return;  // a newer client has taken over
         }
-        room = makeRoom(*client, entry.first, nick, nullptr);
-        entry.second->inRoom = false;
-        entry.second->joinRetries = 0;
-        entry.second->room = room;
-        joinAvailable(room);
+        if (joined.made) {
+            entry->inRoom = false;
+            entry->joinRetries = 0;
+        } else {
+            // Made on this client before it came (back): the library still counts the room as joined.
+            joined.room->leave();
+        }
+        joinAvailable(joined.room);
     }
 }
 
@@ -118,7 +120,7 @@ void RoomInvitation::joinIfUnknown(gloox::MUCRoom* room) {
 }
 
 bool RoomInvitation::Jionroom(std::string roomJid, std::string) {
-    if (m_pClient.load() == nullptr) {
+    if (m_RoomList.client() == nullptr) {
         return false;
     }
     RoomEntry* entry = m_RoomList.insertIfAbsent(roomJid);
@@ -127,16 +129,19 @@ bool RoomInvitation::Jionroom(std::string roomJid, std::string) {
     }
     const std::string nick = utf8(ownAccount());
     onClientThread([this, entry, roomJid, nick](gloox::Client& client) {
-        gloox::MUCRoom* room = makeRoom(client, roomJid, nick, nullptr);
-        entry->room = room;
-        joinAvailable(room);
+        // A client that has just logged in may have made the room already, with the other rooms.
+        const RoomRegistry::Room joined =
+            m_RoomList.roomOn(entry, &client, [&] { return makeRoom(client, roomJid, nick, nullptr); });
+        if (joined.made) {
+            joinAvailable(joined.room);
+        }
     });
     return true;
 }
 
 bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QString& users, QString myname,
                                      QString uuid) {
-    if (m_pClient.load() == nullptr) {
+    if (m_RoomList.client() == nullptr) {
         return true;
     }
     const QString creationTime = QString::number(chatpayload::currentSendTime());
@@ -153,10 +158,19 @@ bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QS
 
     RoomEntry* entry = m_RoomList.replace(utf8(roomJid));
     onClientThread([=](gloox::Client& client) {
-        gloox::MUCRoom* room = makeRoom(client, utf8(roomJid), utf8(account), &m_configHandler);
-        room->setNick(utf8(account));
-        entry->room = room;
-        joinAvailable(room);
+        const RoomRegistry::Room joined = m_RoomList.roomOn(
+            entry, &client, [&] { return makeRoom(client, utf8(roomJid), utf8(account), &m_configHandler); });
+        gloox::MUCRoom* room = joined.room;
+        if (room == nullptr) {
+            return;
+        }
+        if (joined.made) {
+            room->setNick(utf8(account));
+            joinAvailable(room);
+        } else {
+            // Made and joined by a client that has just logged in, without the configuration handler.
+            room->registerMUCRoomConfigHandler(&m_configHandler);
+        }
         room->invite(self, selfReason);
         // The members are invited once the room is members-only, which makes them members.
         m_configHandler.inviteWhenConfigured(room, members);

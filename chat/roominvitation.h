@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -65,9 +64,9 @@ private:
     void joinIfUnknown(gloox::MUCRoom* room);
 
     static RoomInvitation* m_instance;
+    // The rooms, and the client they live on: the one at creation, then every newly logged-in one.
     static RoomRegistry m_RoomList;
 
-    std::atomic<gloox::Client*> m_pClient;
     MessageSound m_sound;
     MUCRoomConfigHandlerTest m_configHandler;
 };

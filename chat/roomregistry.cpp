@@ -37,3 +37,29 @@ RoomEntry* RoomRegistry::entryOf(const gloox::MUCRoom* room) const {
     }
     return nullptr;
 }
+
+gloox::Client* RoomRegistry::follow(gloox::Client* client) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    gloox::Client* previous = m_client;
+    m_client = client;
+    return previous;
+}
+
+gloox::Client* RoomRegistry::client() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_client;
+}
+
+RoomRegistry::Room RoomRegistry::roomOn(RoomEntry* entry, const gloox::Client* client,
+                                        const std::function<gloox::MUCRoom*()>& make) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (client == nullptr || client != m_client) {
+        return {nullptr, false};
+    }
+    if (entry->roomClient == client) {
+        return {entry->room, false};
+    }
+    entry->room = make();
+    entry->roomClient = client;
+    return {entry->room, true};
+}
