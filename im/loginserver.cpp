@@ -67,6 +67,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
     std::lock_guard<std::mutex> operation(m_operationLock);
     {
         std::lock_guard<std::mutex> locker(m_stateLock);
+        m_bLoggedOut = false;
         m_strAccount = strOid + QStringLiteral("pq") + strUserName;
     }
     qDebug().noquote() << "登录参数" << strOid << strUserName << strServerName << strServerIp << strPort;
@@ -153,12 +154,14 @@ void LoginServer::onConnect() {
     bool startHeartBeat = false;
     {
         // Together with the loop's own test, so a loop that is just ending is never mistaken for a running
-        // one.
+        // one. A connection that completes after a logout is being disconnected: it keeps no heartbeat.
         std::lock_guard<std::mutex> locker(m_stateLock);
-        m_bLoggedIn = true;
-        if (m_strHeartBeatMarker != QLatin1String("start")) {
-            m_strHeartBeatMarker = QStringLiteral("start");
-            startHeartBeat = true;
+        if (!m_bLoggedOut) {
+            m_bLoggedIn = true;
+            if (m_strHeartBeatMarker != QLatin1String("start")) {
+                m_strHeartBeatMarker = QStringLiteral("start");
+                startHeartBeat = true;
+            }
         }
     }
     if (startHeartBeat) {

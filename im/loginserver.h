@@ -74,6 +74,10 @@ private:
 
     // Builds, connects and publishes a new client for the stored identity; caller holds m_operationLock.
     void buildClient(bool logCreation);
+    // The relogin itself; caller holds m_operationLock.
+    void relogin();
+    // The heartbeat's relogin: refused (false) once the user has logged out.
+    bool reloginUnlessLoggedOut();
     void rebuildIdentity(const QString& loginNumber);
     void startThread(ReceiveLoop* loop);
     void disconnectCurrent();
@@ -93,6 +97,8 @@ private:
 
     // Login, relogin and logout run one at a time, whichever thread calls them.
     std::mutex m_operationLock;
+    // The user's last request was a logout. Written under m_operationLock and m_stateLock, read under either.
+    bool m_bLoggedOut = false;
 
     // Guards the account data, the identity and the heartbeat marker, which several threads read.
     mutable std::mutex m_stateLock;

@@ -50,14 +50,17 @@ int LoginServer::heartBeatThread() {
             }
             ++m_iHeartBeatCount;
             emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
-        } else {
+        } else if (reloginUnlessLoggedOut()) {
             ++m_iHeartBeatCount;
             m_iLoseHeartBeat += outstanding;
-            reloginSever();
             qDebug().noquote() << "发送心跳包总数" << m_iHeartBeatCount << "发送心跳包丢失数"
                                << m_iLoseHeartBeat << "发送心跳包丢iBeatCount数" << outstanding;
             emit sigAddReconnectionNum();
             emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
+            handler->resetHeartBeatCount();
+        } else {
+            // Logged out since the test above: the logout has cut the pause short, and the test ends the
+            // loop unless a new login has connected by then.
             handler->resetHeartBeatCount();
         }
         heartBeatPause();
@@ -106,6 +109,23 @@ void LoginServer::replaceCurrent() {
 
 void LoginServer::reloginSever() {
     std::lock_guard<std::mutex> operation(m_operationLock);
+    {
+        std::lock_guard<std::mutex> locker(m_stateLock);
+        m_bLoggedOut = false;
+    }
+    relogin();
+}
+
+bool LoginServer::reloginUnlessLoggedOut() {
+    std::lock_guard<std::mutex> operation(m_operationLock);
+    if (m_bLoggedOut) {
+        return false;
+    }
+    relogin();
+    return true;
+}
+
+void LoginServer::relogin() {
     m_bLoggedIn = false;
     replaceCurrent();
     const QString number = loginnumber::get();
@@ -124,7 +144,11 @@ void LoginServer::reloginSever() {
 
 void LoginServer::logoutServer() {
     std::lock_guard<std::mutex> operation(m_operationLock);
-    m_bLoggedIn = false;
+    {
+        std::lock_guard<std::mutex> locker(m_stateLock);
+        m_bLoggedOut = true;
+        m_bLoggedIn = false;
+    }
     disconnectCurrent();
     wakeHeartBeat();
 }

@@ -152,6 +152,27 @@ private slots:
         QCOMPARE(seen->reasons, QStringList{connectedText()} << failedText());
     }
 
+    // The logout comes on the receive thread while the connection is being reported as up, before the
+    // connection counts as logged in: it must stay logged out, with no heartbeat and so no relogin.
+    void logoutAsTheLoginCompletesStaysLoggedOut() {
+        QMetaObject::Connection logout = connect(
+            server, &LoginServer::sigGetConReason, server,
+            [this](const QString& reason) {
+                if (reason == connectedText()) {
+                    server->logoutServer();
+                }
+            },
+            Qt::DirectConnection);
+        login(QStringLiteral("57"), password57, prosody.port());
+        const bool reported = waitForReason(failedText());
+        disconnect(logout);
+        QVERIFY(reported);
+        QTRY_COMPARE(server->getPLoginClient()->state(), gloox::StateDisconnected);
+        QTest::qWait(1000);
+        QVERIFY(seen->heartBeats.isEmpty());
+        QCOMPARE(seen->reasons, QStringList{connectedText()} << failedText());
+    }
+
     void failedLogins_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
