@@ -37,32 +37,35 @@ start_demo_services() {
     demo_pids=()
     trap stop_demo_services EXIT
     trap 'exit 130' INT TERM
-    mkdir -p "$BRIMLO_DEMO_DIR"/{certs,prosody/data,oa}
+    mkdir -p "$BRIMLO_DEMO_DIR"/{prosody/certs,prosody/data,oa}
     chmod 700 "$BRIMLO_DEMO_DIR"
 
     # A throwaway CA and a server certificate for 127.0.0.1, valid for two days.
     (
-        cd "$BRIMLO_DEMO_DIR/certs"
+        cd "$BRIMLO_DEMO_DIR/prosody/certs"
         openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj "/CN=Brimlo demo CA" \
             -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
         openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
         printf "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n" >ext.cnf
         openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 \
             -extfile ext.cnf
-    ) >"$BRIMLO_DEMO_DIR/certs/openssl.log" 2>&1 || { echo "could not make the demo certificates" >&2; return 1; }
+    ) >"$BRIMLO_DEMO_DIR/prosody/certs/openssl.log" 2>&1 || { echo "could not make the demo certificates" >&2; return 1; }
 
     local im_password
     im_password=$(openssl rand -hex 12)
 
     BRIMLO_DEMO_XMPP_PORT=$(demo_free_port) || { echo "no free port for prosody" >&2; return 1; }
     export BRIMLO_DEMO_XMPP_PORT
-    cp "$here/prosody.cfg.lua" "$BRIMLO_DEMO_DIR/prosody/prosody.cfg.lua"
+    cp "$here/../prosody.cfg.lua" "$BRIMLO_DEMO_DIR/prosody/prosody.cfg.lua"
+    local prosody_env=(BRIMLO_PROSODY_DIR="$BRIMLO_DEMO_DIR/prosody" BRIMLO_PROSODY_PORT="$BRIMLO_DEMO_XMPP_PORT"
+        BRIMLO_PROSODY_OFFLINE=1)
     local uid
     for uid in 1 2 3 4; do
-        prosodyctl --config "$BRIMLO_DEMO_DIR/prosody/prosody.cfg.lua" register "2pq$uid" 127.0.0.1 "$im_password" \
-            >>"$BRIMLO_DEMO_DIR/prosody/register.log" 2>&1
+        env "${prosody_env[@]}" prosodyctl --config "$BRIMLO_DEMO_DIR/prosody/prosody.cfg.lua" register "2pq$uid" \
+            127.0.0.1 "$im_password" >>"$BRIMLO_DEMO_DIR/prosody/register.log" 2>&1
     done
-    setsid prosody -F --config "$BRIMLO_DEMO_DIR/prosody/prosody.cfg.lua" >"$BRIMLO_DEMO_DIR/prosody/stdout.log" 2>&1 &
+    env "${prosody_env[@]}" setsid prosody -F --config "$BRIMLO_DEMO_DIR/prosody/prosody.cfg.lua" \
+        >"$BRIMLO_DEMO_DIR/prosody/stdout.log" 2>&1 &
     demo_pids+=($!)
     demo_wait_for_port "$BRIMLO_DEMO_XMPP_PORT" "$!" || { echo "prosody did not start (see $BRIMLO_DEMO_DIR/prosody)" >&2; return 1; }
 
@@ -87,7 +90,7 @@ start_demo_services() {
 [im]
 xmppDomain=127.0.0.1
 conferenceHost=conference.127.0.0.1
-caCertificateFile=$BRIMLO_DEMO_DIR/certs/ca.crt
+caCertificateFile=$BRIMLO_DEMO_DIR/prosody/certs/ca.crt
 registrationPassword=$im_password
 INI
     )

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "tools/devoa/requesthead.h"
+
 struct FakeOaServer::Connection {
     QByteArray buffer;
     FakeOaRequest request;
@@ -18,12 +20,7 @@ struct FakeOaServer::Connection {
 };
 
 QByteArray FakeOaRequest::header(const QByteArray& name) const {
-    for (const auto& header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
-            return header.second;
-        }
-    }
-    return QByteArray();
+    return devoa::headerValue(headers, name);
 }
 
 FakeOaReply FakeOaReply::withBody(const QByteArray& body, const QByteArray& contentType) {
@@ -118,20 +115,13 @@ void FakeOaServer::onReadyRead(QTcpSocket* socket) {
             FakeOaRequest request;
             request.headerBlock = connection->buffer.left(end + 4);
             connection->buffer.remove(0, end + 4);
-            const QList<QByteArray> lines = request.headerBlock.split('\n');
-            const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-            request.method = requestLine.value(0);
-            request.target = requestLine.value(1);
-            const int question = request.target.indexOf('?');
-            request.path = question < 0 ? request.target : request.target.left(question);
-            request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
-            for (int i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines.at(i).trimmed();
-                const int colon = line.indexOf(':');
-                if (colon > 0) {
-                    request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-                }
-            }
+            // Recorded whatever its form: the tests judge what the client sent.
+            const devoa::RequestHead head = devoa::parseRequestHead(request.headerBlock);
+            request.method = head.method;
+            request.target = head.target;
+            request.path = head.path;
+            request.query = head.query;
+            request.headers = head.headers;
             connection->request = request;
             connection->remainingBody = request.header("Content-Length").toLongLong();
             connection->haveHeaders = true;

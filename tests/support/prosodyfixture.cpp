@@ -19,26 +19,6 @@ extern char** environ;
 
 namespace {
 
-const char* const serverConfig = R"(local dir = ENV_XMPP_TEST_DIR
-run_as_root = true
-data_path = dir.."/data"; pidfile = dir.."/prosody.pid"; certificates = dir.."/certs"
-log = { { levels = { min = "info" }, to = "file", filename = dir.."/prosody.log" } }
-plugin_paths = { }
-modules_enabled = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "register"; "time"; "version" }
-modules_disabled = { "s2s" }
-interfaces = { "127.0.0.1" }
-c2s_ports = { tonumber(ENV_XMPP_TEST_PORT) }
-c2s_direct_tls_ports = { }; s2s_ports = { }; component_ports = { }; http_ports = { }; https_ports = { }
-allow_registration = true; min_seconds_between_registrations = 0
-c2s_require_encryption = true
-authentication = "internal_hashed"; storage = "internal"
-ssl = { certificate = dir.."/certs/server.crt"; key = dir.."/certs/server.key" }
-VirtualHost "127.0.0.1"
-Component "conference.127.0.0.1" "muc"
-  restrict_room_creation = false
-  muc_room_default_history_length = 20
-)";
-
 bool run(const QString& program, const QStringList& arguments, const QString& workingFolder,
          const QStringList& environment = {}) {
     QProcess process;
@@ -201,17 +181,18 @@ bool ProsodyFixture::makeCertificates() {
 }
 
 bool ProsodyFixture::writeConfig() {
-    QFile config(folder() + QStringLiteral("/prosody.cfg.lua"));
-    if (!config.open(QIODevice::WriteOnly)) {
+    // The demo's server configuration, without keeping messages for users who are offline.
+    if (!QFile::copy(QStringLiteral(BRIMLO_SOURCE_DIR "/scripts/prosody.cfg.lua"),
+                     folder() + QStringLiteral("/prosody.cfg.lua"))) {
         m_lastError = QStringLiteral("cannot write the server configuration");
         return false;
     }
-    config.write(serverConfig);
     return true;
 }
 
 QStringList ProsodyFixture::environmentForServer() const {
-    return {QStringLiteral("XMPP_TEST_DIR=") + folder(), QStringLiteral("XMPP_TEST_PORT=%1").arg(m_port)};
+    return {QStringLiteral("BRIMLO_PROSODY_DIR=") + folder(),
+            QStringLiteral("BRIMLO_PROSODY_PORT=%1").arg(m_port)};
 }
 
 bool ProsodyFixture::launch() {
@@ -226,7 +207,7 @@ bool ProsodyFixture::launch() {
     const QByteArray outputPath = QFile::encodeName(folder() + QStringLiteral("/prosody.out"));
     std::vector<QByteArray> environment;
     for (char** entry = environ; *entry; ++entry) {
-        if (qstrncmp(*entry, "XMPP_TEST_", 10) != 0) {
+        if (qstrncmp(*entry, "BRIMLO_PROSODY_", 15) != 0) {
             environment.emplace_back(*entry);
         }
     }

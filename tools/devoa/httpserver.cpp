@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include "tools/devoa/requesthead.h"
+
 namespace devoa {
 namespace {
 
@@ -12,12 +14,7 @@ constexpr int kHeaderLimit = 64 * 1024;
 }  // namespace
 
 QByteArray HttpRequest::header(const QByteArray& name) const {
-    for (const auto& header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
-            return header.second;
-        }
-    }
-    return QByteArray();
+    return headerValue(headers, name);
 }
 
 QByteArray HttpRequest::cookie(const QByteArray& name) const {
@@ -84,32 +81,17 @@ void HttpServer::onNewConnection() {
 }
 
 bool HttpServer::parseHeaders(Connection& connection, const QByteArray& block) {
-    const QList<QByteArray> lines = block.split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+    const RequestHead head = parseRequestHead(block);
+    if (!head.wellFormed) {
         return false;
     }
     HttpRequest& request = connection.request;
     request = HttpRequest();
-    request.method = requestLine.at(0);
-    request.target = requestLine.at(1);
-    const int question = request.target.indexOf('?');
-    request.path =
-        QByteArray::fromPercentEncoding(question < 0 ? request.target : request.target.left(question));
-    if (question >= 0) {
-        request.query = QUrlQuery(QString::fromUtf8(request.target.mid(question + 1)));
-    }
-    for (int i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        if (line.isEmpty()) {
-            continue;
-        }
-        const int colon = line.indexOf(':');
-        if (colon <= 0) {
-            return false;
-        }
-        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
+    request.method = head.method;
+    request.target = head.target;
+    request.path = QByteArray::fromPercentEncoding(head.path);
+    request.query = QUrlQuery(QString::fromUtf8(head.query));
+    request.headers = head.headers;
     if (!request.header("Transfer-Encoding").isEmpty()) {
         return false;
     }
@@ -119,8 +101,8 @@ bool HttpServer::parseHeaders(Connection& connection, const QByteArray& block) {
     if (!lengthOk || connection.bodyLength < 0) {
         return false;
     }
-    connection.closeAfter = requestLine.at(2) == "HTTP/1.0" ||
-                            request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    connection.closeAfter =
+        head.version == "HTTP/1.0" || request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
     return true;
 }
 
