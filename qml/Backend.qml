@@ -25,8 +25,9 @@ QtObject {
     property var fileIo: create("FileIo")
     property var trayIconUpdate: create("TrayIconUpdate")
     property var webRunPlatform: create("WebRunPlatform")
-    property var webIEPlatform: create("WebIEPlatform")
     property var clientVersion: create("GetClientversion")
+    // Made by browserEntry(): it brings up the web engine, which the login page does not need.
+    property var webIEPlatform: null
 
     function create(typeName) {
         try {
@@ -34,6 +35,13 @@ QtObject {
         } catch (e) {
             return null
         }
+    }
+
+    // The browser entry, made on first use; null when its type is not registered.
+    function browserEntry() {
+        if (!webIEPlatform)
+            webIEPlatform = create("WebIEPlatform")
+        return webIEPlatform
     }
 
     // A fresh object of a creatable type, or null.

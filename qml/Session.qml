@@ -1014,8 +1014,9 @@ Item {
 
     function openWorkbench() {
         var address = oaUrl("/pages/home", { "JSESSIONID1": sessionId })
-        if (backend.webIEPlatform)
-            backend.webIEPlatform._vNewWindows_ZELKbrowser(address, qsTr("OA 工作台"), false)
+        var browser = backend.browserEntry ? backend.browserEntry() : null
+        if (browser)
+            browser._vNewWindows_ZELKbrowser(address, qsTr("OA 工作台"), false)
         else if (backend.webRunPlatform)
             backend.webRunPlatform._vNewWindows(address, qsTr("OA 工作台"), false)
     }

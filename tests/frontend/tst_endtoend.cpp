@@ -40,6 +40,25 @@ bool copyFrontEnd(const QString& target, bool withMain = false) {
     return true;
 }
 
+// Names of the processes whose parent is pid.
+QStringList childProcessNames(qint64 pid) {
+    QStringList names;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        // The name is in parentheses and may hold spaces; the parent pid is the second field after it.
+        const QByteArray stat = readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const int open = stat.indexOf('(');
+        const int close = stat.lastIndexOf(')');
+        if (open < 0 || close < open) {
+            continue;
+        }
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) {
+            names << QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+        }
+    }
+    return names;
+}
+
 // Ends the programs however the test ends.
 struct Stopper {
     QList<ProgramRunner*> runners;
@@ -132,6 +151,10 @@ void TestEndToEnd::frontEndLoadsWithoutQmlErrors() {
         QVERIFY2(!line.contains(QLatin1String(".qml:")) && !line.contains(QLatin1String("Error")),
                  qPrintable(line));
     }
+    // The web engine (its helper processes) starts only when a web window or the browser is opened.
+    const QStringList children = childProcessNames(runner.process().processId());
+    QVERIFY2(children.filter(QStringLiteral("WebEngine")).isEmpty(),
+             qPrintable(children.join(QLatin1Char(' '))));
 }
 
 void TestEndToEnd::twoClientsExchangeTextReceiptAndPicture() {

@@ -188,6 +188,17 @@ TestCase {
         compare(fake.single.receipts.length, 0)
     }
 
+    function test_workbenchOpensInTheBrowserMadeOnFirstUse() {
+        logIn()
+        compare(fake.browserEntriesMade, 0)
+        session.openWorkbench()
+        session.openWorkbench()
+        compare(fake.browserEntriesMade, 1)
+        compare(fake.browser.opened.length, 2)
+        compare(fake.browser.opened[0][0], "http://127.0.0.1:8080/pages/home?JSESSIONID1=0123456789abcdef0123456789abcdef")
+        compare(fake.webRunPlatform.opened.length, 0)
+    }
+
     function test_groupPageAnswerChangesMembersOfThatRoomOnly() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
