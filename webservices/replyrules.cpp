@@ -5,6 +5,8 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <limits>
+
 namespace replyrules {
 
 bool logoutConfirmed(const QByteArray& body) {
@@ -52,7 +54,9 @@ QString messagePostProblem(const QByteArray& body) {
 }
 
 int conversationRetryDelayMs(int repetition, int firstDelayMs) {
-    return firstDelayMs << qBound(0, repetition, 16);
+    // Doubled in 64 bits and saturated, so no first delay can overflow.
+    const qint64 delay = qint64(qMax(0, firstDelayMs)) << qBound(0, repetition, 16);
+    return int(qMin<qint64>(delay, std::numeric_limits<int>::max()));
 }
 
 }  // namespace replyrules

@@ -21,7 +21,8 @@ VersionReply readVersionReply(const QByteArray& body);
 // The diagnostic line for a message-post reply, empty when it looks fine. Only ever logged.
 QString messagePostProblem(const QByteArray& body);
 
-// Pause before the given repetition (0 for the first) of a conversation-list request: doubling from first.
+// Pause before the given repetition (0 for the first) of a conversation-list request: doubling from first,
+// at most 16 doublings, never negative, at most INT_MAX.
 int conversationRetryDelayMs(int repetition, int firstDelayMs);
 
 }  // namespace replyrules

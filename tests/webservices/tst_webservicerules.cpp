@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include "support/testenvironment.h"
 #include "webservices/chatmessagefromserver.h"
 #include "webservices/messagepostbody.h"
@@ -163,15 +165,23 @@ private slots:
 
     void conversationRetryDelay_data() {
         QTest::addColumn<int>("repetition");
+        QTest::addColumn<int>("firstDelay");
         QTest::addColumn<int>("expected");
-        QTest::newRow("first") << 0 << 1000;
-        QTest::newRow("second") << 1 << 2000;
-        QTest::newRow("fifth") << 4 << 16000;
+        const int intMax = std::numeric_limits<int>::max();
+        QTest::newRow("first") << 0 << 1000 << 1000;
+        QTest::newRow("second") << 1 << 1000 << 2000;
+        QTest::newRow("fifth") << 4 << 1000 << 16000;
+        QTest::newRow("negative-repetition") << -3 << 1000 << 1000;
+        QTest::newRow("doublings-capped") << 40 << 1 << 65536;
+        QTest::newRow("saturates") << 16 << 1000000 << intMax;
+        QTest::newRow("largest-first") << 1 << intMax << intMax;
+        QTest::newRow("negative-first") << 2 << -1000 << 0;
     }
     void conversationRetryDelay() {
         QFETCH(int, repetition);
+        QFETCH(int, firstDelay);
         QFETCH(int, expected);
-        QCOMPARE(replyrules::conversationRetryDelayMs(repetition, 1000), expected);
+        QCOMPARE(replyrules::conversationRetryDelayMs(repetition, firstDelay), expected);
     }
 
     void strHexToText_data() {
