@@ -17,7 +17,7 @@ address)
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/ubsan.supp}
     ;;
 thread)
-    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$here/tests/tsan.supp}
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:ignore_noninstrumented_modules=1:halt_on_error=1:suppressions=$here/tests/tsan.supp}
     ;;
 esac
 cmake -S . -B "$build_dir" -G Ninja -DBRIMLO_SANITIZE="$sanitize" >/dev/null

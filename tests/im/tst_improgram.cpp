@@ -48,12 +48,6 @@ private slots:
         QVERIFY(program.isValid());
         program.addEnvironment(QStringLiteral("BRIMLO_IM_CA_FILE=") + prosody.caFile());
         program.addEnvironment(QStringLiteral("BRIMLO_XMPP_DOMAIN=") + prosody.domain());
-        if (qEnvironmentVariableIsSet("TSAN_OPTIONS")) {
-            // Under the thread sanitizer the program's exit code tells about the framework's own
-            // start-up threads; the reports stay in its output. This case is about ending at all.
-            program.addEnvironment(QStringLiteral("TSAN_OPTIONS=") + qEnvironmentVariable("TSAN_OPTIONS") +
-                                   QStringLiteral(":exitcode=0"));
-        }
 
         // Connected, and the receive and heartbeat loops do not keep the program from ending.
         const int exitCode = program.run({}, 20000);

@@ -76,6 +76,7 @@ TcpProxy::TcpProxy() = default;
 TcpProxy::~TcpProxy() {
     m_thread.quit();
     m_thread.wait();
+    { std::lock_guard<std::mutex> joined(m_threadEnd); }
     delete m_worker;
 }
 
@@ -87,6 +88,9 @@ bool TcpProxy::start(quint16 targetPort) {
     m_worker = new TcpProxyWorker(this, targetPort);
     m_port = m_worker->listen();
     m_worker->moveToThread(&m_thread);
+    QObject::connect(
+        &m_thread, &QThread::finished, &m_thread, [this] { std::lock_guard<std::mutex> ending(m_threadEnd); },
+        Qt::DirectConnection);
     m_thread.start();
     return m_port != 0;
 }

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QtGlobal>
 #include <atomic>
+#include <mutex>
 
 class TcpProxyWorker;
 
@@ -32,4 +33,6 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_forwarding{true};
     std::atomic<int> m_connections{0};
+    // Taken as the thread ends and again after joining it: a hand-over the thread sanitizer can see.
+    std::mutex m_threadEnd;
 };
