@@ -2,7 +2,12 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QtTest>
+#include <memory>
 
 #include "support/fakeoaserver.h"
 #include "support/testenvironment.h"
@@ -22,6 +27,8 @@ struct Outcome {
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool direct = false;
+    qint64 lastSent = 0;  // the last upload progress report
+    qint64 lastTotal = 0;
 };
 
 // Posts body with the upload's headers through manager and waits for the reply.
@@ -34,9 +41,14 @@ Outcome post(QNetworkAccessManager* manager, const QString& url, const QByteArra
     body.open(QIODevice::ReadOnly);
     QNetworkReply* reply = manager->post(request, &body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
+    QSignalSpy progress(reply, &QNetworkReply::uploadProgress);
     Outcome outcome;
     if (!finished.wait(10000)) {
         return outcome;
+    }
+    if (!progress.isEmpty()) {
+        outcome.lastSent = progress.last().at(0).toLongLong();
+        outcome.lastTotal = progress.last().at(1).toLongLong();
     }
     outcome.body = reply->readAll();
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -51,6 +63,43 @@ public:
     bool isSequential() const override { return true; }
 };
 
+// An HTTPS server on 127.0.0.1 that reads one request per connection and answers with kJson.
+class TlsSink : public QTcpServer {
+public:
+    TlsSink(const QSslCertificate& certificate, const QSslKey& key)
+        : m_certificate(certificate), m_key(key) {}
+    QList<QByteArray> bodies;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::readyRead, this, [this, socket, received] {
+            received->append(socket->readAll());
+            const int end = received->indexOf("\r\n\r\n");
+            const QByteArray head = received->left(end).toLower();
+            const int field = head.indexOf("content-length:");
+            const qint64 length =
+                head.mid(field + 15, head.indexOf('\r', field) - field - 15).trimmed().toLongLong();
+            if (end < 0 || field < 0 || received->size() - end - 4 < length) {
+                return;
+            }
+            bodies.append(received->mid(end + 4, int(length)));
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kJson.size()) +
+                          "\r\n\r\n" + kJson);
+            socket->disconnectFromHost();
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FakeOaReply)
@@ -60,6 +109,60 @@ Q_DECLARE_METATYPE(FakeOaReply)
 class TestDirectPost : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        QProcess openssl;
+        openssl.setWorkingDirectory(m_certificates.path());
+        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                                  "key.pem", "-out", "cert.pem", "-days", "2", "-subj",
+                                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+        QFile certificate(m_certificates.filePath(QStringLiteral("cert.pem")));
+        QFile key(m_certificates.filePath(QStringLiteral("key.pem")));
+        QVERIFY(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        m_certificate = QSslCertificate(certificate.readAll());
+        m_key = QSslKey(key.readAll(), QSsl::Rsa);
+        QVERIFY(!m_certificate.isNull() && !m_key.isNull());
+    }
+
+    // Over TLS the server's certificate is checked as always: an unknown one ends the upload unsent.
+    void https_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("unknown-certificate") << false;
+    }
+    void https() {
+        QFETCH(bool, trusted);
+        TlsSink sink(m_certificate, m_key);
+        QVERIFY(sink.listen(QHostAddress::LocalHost));
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        if (trusted) {
+            QSslConfiguration configuration = saved;
+            configuration.setCaCertificates(configuration.caCertificates() << m_certificate);
+            QSslConfiguration::setDefaultConfiguration(configuration);
+        }
+        QByteArray content(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i) {
+            content[i] = char(i * 7 + (i >> 11));
+        }
+        UploadNetworkManager own;
+        const Outcome outcome =
+            post(&own, QStringLiteral("https://127.0.0.1:%1/upload").arg(sink.serverPort()), content);
+        QSslConfiguration::setDefaultConfiguration(saved);
+
+        QVERIFY(outcome.direct);
+        if (trusted) {
+            QCOMPARE(outcome.error, QNetworkReply::NoError);
+            QCOMPARE(outcome.body, kJson);
+            QCOMPARE(sink.bodies.size(), 1);
+            QVERIFY(sink.bodies.first() == content);
+            QCOMPARE(outcome.lastSent, qint64(content.size()));
+            QCOMPARE(outcome.lastTotal, qint64(content.size()));
+        } else {
+            QCOMPARE(outcome.error, QNetworkReply::SslHandshakeFailedError);
+            QVERIFY(sink.bodies.isEmpty());
+        }
+    }
+
     void sameRequestAndReplyAsFramework_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<FakeOaReply>("answer");
@@ -207,6 +310,11 @@ private slots:
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QCOMPARE(handled, direct);
     }
+
+private:
+    QTemporaryDir m_certificates;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
 };
 
 BRIMLO_TEST_MAIN(TestDirectPost)
