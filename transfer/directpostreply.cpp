@@ -92,6 +92,13 @@ DirectPostReply::DirectPostReply(const QNetworkRequest& request, QIODevice* body
         auto* socket = new QSslSocket(this);
         socket->setSslConfiguration(request.sslConfiguration());
         connect(socket, &QSslSocket::encrypted, this, &DirectPostReply::sendHead);
+        // Encrypted bytes wait in a buffer of their own; the body is refilled as that one drains. The
+        // handshake drains it too, before the head has been sent.
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (m_headSent && !isFinished()) {
+                sendBody();
+            }
+        });
         connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
                 &DirectPostReply::sslErrors);
         m_socket = socket;
@@ -145,11 +152,17 @@ qint64 DirectPostReply::readData(char* data, qint64 maxSize) {
 
 void DirectPostReply::sendHead() {
     m_socket->write(m_head);
+    m_headSent = true;
     sendBody();
 }
 
+qint64 DirectPostReply::bytesWaiting() const {
+    const auto* socket = qobject_cast<const QSslSocket*>(m_socket);
+    return m_socket->bytesToWrite() + (socket ? socket->encryptedBytesToWrite() : 0);
+}
+
 void DirectPostReply::sendBody() {
-    while (m_bodyRead < m_bodySize && m_socket->bytesToWrite() < kWriteAhead) {
+    while (m_bodyRead < m_bodySize && bytesWaiting() < kWriteAhead) {
         const qint64 got = m_body->read(m_block.data(), qMin(kBlock, m_bodySize - m_bodyRead));
         if (got <= 0) {
             fail(UnknownContentError, QStringLiteral("The request body ended before its announced length"));

@@ -33,6 +33,8 @@ protected:
 private:
     void sendHead();
     void sendBody();
+    // Body bytes handed to the socket and not yet passed on to the system.
+    qint64 bytesWaiting() const;
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
@@ -47,6 +49,7 @@ private:
     qint64 m_written = 0;
     qint64 m_reported = 0;
     QByteArray m_head;
+    bool m_headSent = false;
     QByteArray m_block;
     QElapsedTimer m_sinceProgress;
     HttpResponseParser m_response;

@@ -7,6 +7,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 
 #include "support/fakeoaserver.h"
@@ -63,11 +64,31 @@ public:
     bool isSequential() const override { return true; }
 };
 
-// An HTTPS server on 127.0.0.1 that reads one request per connection and answers with kJson.
+// A body of any size made on the fly, so large uploads need no memory in the test.
+class PatternDevice : public QIODevice {
+public:
+    explicit PatternDevice(qint64 size) : m_size(size) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = qBound<qint64>(0, m_size - pos(), maxSize);
+        std::memset(data, 'p', size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
+// An HTTPS server on 127.0.0.1 that reads one request per connection and answers with kJson; a stalled
+// one completes the handshake and then reads nothing.
 class TlsSink : public QTcpServer {
 public:
-    TlsSink(const QSslCertificate& certificate, const QSslKey& key)
-        : m_certificate(certificate), m_key(key) {}
+    TlsSink(const QSslCertificate& certificate, const QSslKey& key, bool stalled = false)
+        : m_certificate(certificate), m_key(key), m_stalled(stalled) {}
     QList<QByteArray> bodies;
 
 protected:
@@ -76,6 +97,11 @@ protected:
         socket->setSocketDescriptor(descriptor);
         socket->setLocalCertificate(m_certificate);
         socket->setPrivateKey(m_key);
+        if (m_stalled) {
+            socket->setReadBufferSize(16 * 1024);
+            socket->startServerEncryption();
+            return;
+        }
         auto received = std::make_shared<QByteArray>();
         connect(socket, &QSslSocket::readyRead, this, [this, socket, received] {
             received->append(socket->readAll());
@@ -98,6 +124,7 @@ protected:
 private:
     QSslCertificate m_certificate;
     QSslKey m_key;
+    bool m_stalled;
 };
 
 }  // namespace
@@ -210,6 +237,44 @@ private slots:
         QCOMPARE(actual.body, expected.body);
         QCOMPARE(actual.status, expected.status);
         QCOMPARE(actual.error, expected.error);
+    }
+
+    // A server that takes nothing more holds the body back: it is not read ahead into memory.
+    void stalledServerHoldsBodyBack_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+    void stalledServerHoldsBodyBack() {
+        QFETCH(bool, tls);
+        QTcpServer plain;  // accepts nothing: the system completes the connection and buffers a little
+        TlsSink secure(m_certificate, m_key, true);
+        QTcpServer& server = tls ? secure : plain;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        if (!tls) {
+            plain.pauseAccepting();
+        }
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration configuration = saved;
+        configuration.setCaCertificates({m_certificate});
+        QSslConfiguration::setDefaultConfiguration(configuration);
+        QNetworkRequest request(QUrl(QStringLiteral("%1://127.0.0.1:%2/upload")
+                                         .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+                                         .arg(server.serverPort())));
+        request.setRawHeader("Content-Type", "application/octet-stream");
+        const qint64 size = 256 * 1024 * 1024;
+        PatternDevice body(size);
+        body.open(QIODevice::ReadOnly);
+        UploadNetworkManager own;
+        QNetworkReply* reply = own.post(request, &body);
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(qobject_cast<DirectPostReply*>(reply));
+        QTRY_VERIFY(body.pos() > 0);
+        QTest::qWait(1000);
+        QVERIFY2(body.pos() < 64 * 1024 * 1024, qPrintable(QString::number(body.pos())));
+        QVERIFY(!reply->isFinished());
+        reply->abort();
+        delete reply;
     }
 
     void deadServer_data() {
