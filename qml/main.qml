@@ -106,6 +106,7 @@ ApplicationWindow {
         currentIndex: session.state === "in" ? 1 : 0
         LoginPage { session: session }
         MainWindow {
+            objectName: "mainWindow"
             session: session
             onShowSettings: settings.open()
             onShowAbout: root.about()

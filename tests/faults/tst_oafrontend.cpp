@@ -5,6 +5,8 @@
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
 #include <memory>
 
@@ -82,6 +84,19 @@ QStringList cachedFiles() {
     return files;
 }
 
+// True when an item on screen shows exactly this text.
+bool showsText(QQuickItem* item, const QString& text) {
+    if (!item->isVisible()) {
+        return false;
+    }
+    if (item->property("text").toString() == text) {
+        return true;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [&text](QQuickItem* child) { return showsText(child, text); });
+}
+
 QVariant plain(QVariant value) {
     if (value.userType() == qMetaTypeId<QJSValue>()) {
         return value.value<QJSValue>().toVariant();
@@ -114,6 +129,7 @@ private:
     QVariant call(const char* function, const Args&... args);
     QVariant session(const char* name) const { return plain(m_session->property(name)); }
     QObject* item(const char* objectName) const;
+    bool shows(const QString& text) const;
     // Serves the phase's request from a fresh server, or from none for a "down" row.
     void serve(const QByteArray& path, const FakeOaReply& reply, bool down);
     void clickLogin();
@@ -146,6 +162,11 @@ QObject* TestOaFrontEnd::item(const char* objectName) const {
     return m_root->findChild<QObject*>(QLatin1String(objectName));
 }
 
+bool TestOaFrontEnd::shows(const QString& text) const {
+    auto* window = qobject_cast<QQuickWindow*>(m_root);
+    return window && showsText(window->contentItem(), text);
+}
+
 void TestOaFrontEnd::initTestCase() {
     QVERIFY2(m_prosody.start(), qPrintable(m_prosody.lastError()));
     m_prosody.applyToEnvironment();
@@ -155,7 +176,7 @@ void TestOaFrontEnd::initTestCase() {
     settings.IsIniPath();
     settings.writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registered_2pq1"), QStringLiteral("1"));
 
-    DownLoadManager::getInstance()->setStallTimeout(1000);
+    DownLoadManager::getInstance()->setStallTimeout(3000);
     registerCreatableTypes();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     publishBackEnd(m_engine->rootContext());
@@ -164,7 +185,8 @@ void TestOaFrontEnd::initTestCase() {
     m_root = m_engine->rootObjects().first();
     m_session = item("session");
     QVERIFY(m_session);
-    QVERIFY(item("loginButton") && item("loginError") && item("userName") && item("password"));
+    QVERIFY(item("loginButton") && item("loginError") && item("userName") && item("password") &&
+            item("mainWindow"));
 }
 
 void TestOaFrontEnd::cleanupTestCase() {
@@ -216,6 +238,8 @@ void TestOaFrontEnd::logIn() {
     clickLogin();
     QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("in"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(session("imConnected").toBool(), 20000);
+    QMetaObject::invokeMethod(item("mainWindow"), "open", Q_ARG(QVariant, kPeer),
+                              Q_ARG(QVariant, QStringLiteral("user")), Q_ARG(QVariant, QStringLiteral("Bo")));
 }
 
 QVariantMap TestOaFrontEnd::message(const QString& uuid) {
@@ -304,6 +328,7 @@ void TestOaFrontEnd::uploadFaults() {
     QVERIFY(!uuid.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
                               QStringLiteral("failed"), 15000);
+    QTRY_VERIFY(shows(QStringLiteral("发送失败")));
     QCOMPARE(testfiles::readFile(path), QByteArray("notes"));
 
     // The next upload to a working server goes through.
@@ -340,6 +365,7 @@ void TestOaFrontEnd::downloadFaults() {
     call("fetchFile", kPeer, uuid);
     QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
                               QStringLiteral("failed"), 15000);
+    QTRY_VERIFY(shows(QStringLiteral("重新下载")));
     QCOMPARE(cachedFiles(), QStringList());
 
     // The next download from a working server completes.
@@ -372,6 +398,7 @@ void TestOaFrontEnd::pictureFaults() {
     const QString uuid = receive(QStringLiteral("img"), url, QStringLiteral("photo.png"));
     QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
                               QStringLiteral("failed"), 15000);
+    QTRY_VERIFY(shows(QStringLiteral("图片下载失败")));
     QCOMPARE(cachedFiles(), QStringList());
 
     // The next picture from a working server arrives.
