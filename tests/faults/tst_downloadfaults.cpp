@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -178,6 +180,35 @@ private slots:
         QVERIFY(again);
         QTRY_VERIFY_WITH_TIMEOUT(again.isNull(), 20000);
         QCOMPARE(QFileInfo(path).size(), largeSize);
+    }
+
+    // The server sends the headers and part of the body, then nothing, without closing the connection.
+    void stallHalfWayFailsAndLeavesNothing() {
+        QTcpServer stalling;
+        QVERIFY(stalling.listen(QHostAddress::LocalHost, 0));
+        connect(&stalling, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = stalling.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                if (peer->readAll().contains("\r\n\r\n")) {
+                    peer->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(400, 's'));
+                }
+            });
+        });
+        DownLoadManager manager;
+        manager.setStallTimeout(1000);
+        QSignalSpy finished(&manager, &DownLoadManager::signalReplyFinished);
+        QSignalSpy failed(&manager, &DownLoadManager::signalDownloadError);
+        const QString path = fileFolder() + QStringLiteral("stall.bin");
+        manager.downloadFile(QStringLiteral("http://127.0.0.1:%1/stall.bin").arg(stalling.serverPort()),
+                             QStringLiteral("stall.bin"), QStringLiteral("1"), sendTime, QStringLiteral("j"),
+                             QStringLiteral("stalled"));
+        QTRY_COMPARE(QFileInfo(path).size(), qint64(400));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(
+            FileIo().readiniRevfilenotes(QStringLiteral("stall.bin"), QString(), QStringLiteral("stalled")),
+            QString());
     }
 
 private:
