@@ -72,7 +72,6 @@ Item {
     // ---- web login ----------------------------------------------------------------------------------
 
     property var webLogin: null
-    property bool webLoginWired: false
 
     Timer {
         id: webLoginTimeout
@@ -100,15 +99,21 @@ Item {
             loginError = qsTr("该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。")
             return
         }
-        if (!webLogin)
-            webLogin = backend.make("LoginWebServer")
-        if (!webLogin) {
+        // Each attempt asks through an object of its own: a late reply to an attempt that timed out
+        // must not answer a later one.
+        var attempt = backend.make("LoginWebServer")
+        if (!attempt) {
             loginError = qsTr("登录服务不可用")
             return
         }
-        if (!webLoginWired) {
-            webLogin.sigReplyMessage.connect(onWebLoginReply)
-            webLoginWired = true
+        if (attempt !== webLogin) {
+            if (webLogin)
+                webLogin.destroy()
+            webLogin = attempt
+            attempt.sigReplyMessage.connect(function (text) {
+                if (session.webLogin === attempt)
+                    session.onWebLoginReply(text)
+            })
         }
         loginName = name
         typedPassword = password

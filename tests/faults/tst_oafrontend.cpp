@@ -123,6 +123,7 @@ private slots:
     void pictureFaults_data();
     void pictureFaults();
     void downloadsQueuedAtLogoutDoNotHoldTheNextSession();
+    void lateAnswerToATimedOutLoginIsIgnored();
 
 private:
     template <typename... Args>
@@ -440,6 +441,25 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
     call("fetchFile", kPeer, next);
     QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
                               QStringLiteral("done"), 15000);
+}
+
+// A slow server answers the first attempt only after the user has tried again: the second attempt's own
+// answer decides.
+void TestOaFrontEnd::lateAnswerToATimedOutLoginIsIgnored() {
+    FakeOaReply lateRefusal = FakeOaReply::json(R"({"flag":false,"msg":"用户名或密码错误"})");
+    lateRefusal.delayMs = 3000;
+    FakeOaReply slowWelcome = FakeOaReply::json(loginReply(m_prosody.port()));
+    slowWelcome.delayMs = 3000;
+    m_server->queueReply("/login", lateRefusal);
+    m_server->setRoute("/login", slowWelcome);
+
+    m_session->setProperty("loginTimeoutMs", 1000);
+    clickLogin();
+    QTRY_COMPARE(session("state").toString(), QStringLiteral("out"));
+    m_session->setProperty("loginTimeoutMs", 15000);
+    clickLogin();
+    QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("in"), 10000);
+    QCOMPARE(session("loginError").toString(), QString());
 }
 
 BRIMLO_TEST_MAIN(TestOaFrontEnd)
