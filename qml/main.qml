@@ -105,14 +105,29 @@ ApplicationWindow {
         anchors.fill: parent
         currentIndex: session.state === "in" ? 1 : 0
         LoginPage { session: session }
-        MainWindow {
-            objectName: "mainWindow"
-            session: session
-            onShowSettings: settings.open()
-            onShowAbout: root.about()
-            onSwitchUser: root.switchUser()
-            onRelogin: root.relogin()
-            onQuit: root.main_quit()
+        // The main panel is made at the first login and kept from then on.
+        Loader {
+            id: mainPanel
+            objectName: "mainPanel"
+            // Inside the component "session" would name the panel's own property.
+            readonly property var panelSession: session
+            active: false
+            sourceComponent: MainWindow {
+                objectName: "mainWindow"
+                session: mainPanel.panelSession
+                onShowSettings: settings.open()
+                onShowAbout: root.about()
+                onSwitchUser: root.switchUser()
+                onRelogin: root.relogin()
+                onQuit: root.main_quit()
+            }
+            Connections {
+                target: session
+                function onStateChanged() {
+                    if (session.state === "in")
+                        mainPanel.active = true
+                }
+            }
         }
     }
 

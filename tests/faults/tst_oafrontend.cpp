@@ -186,8 +186,7 @@ void TestOaFrontEnd::initTestCase() {
     m_root = m_engine->rootObjects().first();
     m_session = item("session");
     QVERIFY(m_session);
-    QVERIFY(item("loginButton") && item("loginError") && item("userName") && item("password") &&
-            item("mainWindow"));
+    QVERIFY(item("loginButton") && item("loginError") && item("userName") && item("password"));
 }
 
 void TestOaFrontEnd::cleanupTestCase() {
@@ -239,6 +238,8 @@ void TestOaFrontEnd::logIn() {
     clickLogin();
     QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("in"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(session("imConnected").toBool(), 20000);
+    // The main panel is made at the first login.
+    QVERIFY(item("mainWindow"));
     QMetaObject::invokeMethod(item("mainWindow"), "open", Q_ARG(QVariant, kPeer),
                               Q_ARG(QVariant, QStringLiteral("user")), Q_ARG(QVariant, QStringLiteral("Bo")));
 }

@@ -76,6 +76,7 @@ class TestEndToEnd : public QObject {
 
 private slots:
     void cleanup();
+    void frontEndLoadsWithoutQmlErrors_data();
     void frontEndLoadsWithoutQmlErrors();
     void twoClientsExchangeTextReceiptAndPicture();
 
@@ -137,13 +138,37 @@ void TestEndToEnd::cleanup() {
     m_output.clear();
 }
 
+void TestEndToEnd::frontEndLoadsWithoutQmlErrors_data() {
+    QTest::addColumn<QByteArray>("mainQml");
+    // The real main.qml: the login page with the settings and message dialogs.
+    QTest::newRow("start") << QByteArray();
+    // The main panel is made at the first login; here it is built at once around a session.
+    QTest::newRow("main panel") << QByteArray(R"(import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    width: 980
+    height: 660
+    visible: true
+    function brimlo() {}
+    function about() {}
+    function switchUser() {}
+    function relogin() {}
+    function main_quit() { Qt.quit() }
+    function trayIconTriggered() {}
+    Session { id: session }
+    MainWindow { anchors.fill: parent; session: session }
+}
+)");
+}
+
 void TestEndToEnd::frontEndLoadsWithoutQmlErrors() {
-    ProgramRunner runner(QByteArray(), ProgramRunner::Layout::Development);
+    QFETCH(QByteArray, mainQml);
+    ProgramRunner runner(mainQml, ProgramRunner::Layout::Development);
     QVERIFY(runner.isValid());
-    QVERIFY(copyFrontEnd(runner.root() + QStringLiteral("/qml"), true));
+    QVERIFY(copyFrontEnd(runner.root() + QStringLiteral("/qml"), mainQml.isNull()));
     QVERIFY(runner.start());
     Stopper stopper{{&runner}};
-    // Every page is built at start (the dialogs included); give the engine time to report.
+    // Give the engine time to report.
     QTest::qWait(4000);
     QCOMPARE(runner.process().state(), QProcess::Running);
     const QString output = QString::fromUtf8(runner.process().readAll());
