@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/startup.h"
@@ -298,9 +299,6 @@ void TestOaFrontEnd::loginFaults() {
     // The form works again once the server does.
     m_session->setProperty("loginTimeoutMs", 15000);
     logIn();
-    if (QTest::currentTestFailed()) {
-        return;
-    }
 }
 
 void TestOaFrontEnd::uploadFaults_data() {
