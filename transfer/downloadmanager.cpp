@@ -85,7 +85,10 @@ void DownLoadManager::downloadFile(QString url, QString fileName, QString fileTy
     const QString folder = receivedfiles::storageBaseFolder() + receivedfiles::typeFolder(fileType) +
                            currentMonth() + QLatin1Char('/');
     if (!isDirExist(folder)) {
+        // Nothing is fetched; the front end is told so it does not wait for this file.
+        qDebug().noquote() << "downloadFile 无法创建文件夹" << folder;
         m_idle = true;
+        emit signalDownloadError();
         return;
     }
     m_fileName = safeName;

@@ -251,7 +251,8 @@ private slots:
         m_manager->downloadFile(m_server->url("/a.txt"), "a.txt", "1", kSendTime, "j", "u1");
         QTest::qWait(50);
         QCOMPARE(m_server->requestCount(), 0);
-        QCOMPARE(m_finished->count() + m_errors->count(), 0);
+        QCOMPARE(m_finished->count(), 0);
+        QCOMPARE(m_errors->count(), 1);
         QVERIFY(!m_manager->isDirExist(testenv::documentsFolder() + QStringLiteral("/plainfile/sub")));
 
         FileIo().writeIniFile("openfiledialog", "savepath", QString());
