@@ -81,6 +81,10 @@ private slots:
     void sanitizedFileNames_data();
     void sanitizedFileNames();
     void malformedRequestsAreRefused();
+    void largeUploadIsSpooledStoredAndCleanedUp();
+    void spooledBodies_data();
+    void spooledBodies();
+    void multipartFindsDelimitersAcrossBlockEdges();
 
 private:
     QByteArray get(const QString& pathAndQuery, const QByteArray& session = QByteArray(),
@@ -90,6 +94,7 @@ private:
     QJsonObject getJson(const QString& pathAndQuery, const QByteArray& session = QByteArray());
     QByteArray loginAs(const QString& login);
     QByteArray finish(QNetworkReply* reply, int* status);
+    QStringList leftOver(const QString& folder) const;
 
     devoa::AccountBook m_accounts;
     std::unique_ptr<QTemporaryDir> m_data;
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<devoa::HttpServer> m_server;
     QNetworkAccessManager m_network;
     QString m_base;
+    QStringList m_bodyFiles;  // the spooled request bodies the handler saw
 };
 
 void TestDevOaServer::initTestCase() {
@@ -125,8 +131,14 @@ void TestDevOaServer::init() {
     config.conferenceHost = QStringLiteral("conference.127.0.0.1");
     config.accounts = m_accounts;
     m_service = std::make_unique<devoa::OaService>(config);
-    m_server = std::make_unique<devoa::HttpServer>(
-        [this](const devoa::HttpRequest& request) { return m_service->handle(request); });
+    m_server = std::make_unique<devoa::HttpServer>([this](const devoa::HttpRequest& request) {
+        if (!request.bodyFile.isEmpty()) {
+            m_bodyFiles.append(request.bodyFile);
+        }
+        return m_service->handle(request);
+    });
+    m_server->setSpoolFolder(m_data->path() + QStringLiteral("/incoming"));
+    m_bodyFiles.clear();
     QVERIFY(m_server->listen());
     m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
     m_service->setBaseUrl(m_base);
@@ -455,6 +467,7 @@ void TestDevOaServer::malformedRequestsAreRefused() {
     } cases[] = {
         {"GARBAGE\r\n\r\n", "HTTP/1.1 400", 1},
         {"POST /upload HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.1 413", 1},
+        {"POST /upload HTTP/1.1\r\nContent-Length: 4294967297\r\n\r\n", "HTTP/1.1 413", 1},
         {"POST /upload HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400", 1},
         {"POST /upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400", 1},
         {"GET /version HTTP/1.1\r\nHost: x\r\n\r\nGET /version HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200",
@@ -468,6 +481,111 @@ void TestDevOaServer::malformedRequestsAreRefused() {
         QByteArray answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).count(test.answerStart) == test.answers, 5000);
         QVERIFY2(answer.startsWith(test.answerStart), answer.constData());
+    }
+}
+
+QStringList TestDevOaServer::leftOver(const QString& folder) const {
+    return QDir(m_data->path() + QLatin1Char('/') + folder)
+        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+}
+
+void TestDevOaServer::largeUploadIsSpooledStoredAndCleanedUp() {
+    QByteArray content;
+    for (int i = 0; content.size() < 9 << 20; ++i) {
+        content += QByteArray::number(i) + "\r\n--" + kBoundary.left(i % kBoundary.size()) + '\0';
+    }
+    const QByteArray session = loginAs(QStringLiteral("alice"));
+    const QByteArray replyBody =
+        post(QStringLiteral("/upload?kind=img"), clientUploadBody(QStringLiteral("/tmp/big.bin"), content),
+             "multipart/form-data; boundary=" + kBoundary, session);
+    const QJsonObject reply = QJsonDocument::fromJson(replyBody).object();
+    QCOMPARE(reply.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+    QCOMPARE(qint64(reply.value(QStringLiteral("file_size")).toDouble()), qint64(content.size()));
+    QVERIFY(!reply.contains(QStringLiteral("file_height")));
+    QCOMPARE(m_bodyFiles.size(), 1);
+    QVERIFY(!QFile::exists(m_bodyFiles.first()));
+    QCOMPARE(leftOver(QStringLiteral("incoming")), QStringList());
+    const QString url = reply.value(QStringLiteral("file_url")).toString();
+    QVERIFY(get(url.mid(m_base.size())) == content);
+}
+
+void TestDevOaServer::spooledBodies_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("missingBytes");  // the client hangs up this many bytes short of Content-Length
+    QTest::addColumn<QByteArray>("pipelined");
+    QTest::addColumn<QByteArrayList>("answers");  // a text each answer holds, in order
+    QTest::addColumn<int>("storedFiles");
+
+    const QByteArray content(20000, 'x');
+    const QByteArray whole = clientUploadBody(QStringLiteral("/tmp/a.bin"), content);
+    const QByteArray noFile = "\"no file part\"";
+    QByteArray longHeader = whole;
+    longHeader.replace("Content-Type: multipart/form-data\r\n",
+                       "X-Padding: " + QByteArray(70000, 'p') + "\r\nContent-Type: multipart/form-data\r\n");
+
+    QTest::newRow("complete") << whole << 0 << QByteArray() << QByteArrayList{"\"status\":\"ok\""} << 1;
+    QTest::newRow("cut short") << whole << 1000 << QByteArray() << QByteArrayList() << 0;
+    QTest::newRow("no delimiter") << QByteArray(30000, '-') << 0 << QByteArray() << QByteArrayList{noFile}
+                                  << 0;
+    QTest::newRow("file part never closed") << whole.left(whole.indexOf(content) + content.size()) << 0
+                                            << QByteArray() << QByteArrayList{noFile} << 0;
+    QTest::newRow("part header too long") << longHeader << 0 << QByteArray() << QByteArrayList{noFile} << 0;
+    QTest::newRow("pipelined request after the body")
+        << whole << 0 << QByteArray("GET /version HTTP/1.1\r\nHost: x\r\n\r\n")
+        << QByteArrayList{"\"status\":\"ok\"", "softVersionPCNO"} << 1;
+}
+
+void TestDevOaServer::spooledBodies() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, missingBytes);
+    QFETCH(QByteArray, pipelined);
+    QFETCH(QByteArrayList, answers);
+    QFETCH(int, storedFiles);
+
+    m_server->setSpoolThreshold(4096);
+    const QByteArray session = loginAs(QStringLiteral("alice"));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::ConnectedState, 5000);
+    socket.write("POST /upload?kind=file HTTP/1.1\r\nHost: x\r\nCookie: JSESSIONID1=" + session +
+                 "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary + "\r\nContent-Length: " +
+                 QByteArray::number(body.size() + missingBytes) + "\r\n\r\n" + body + pipelined);
+    if (missingBytes > 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(socket.bytesToWrite(), qint64(0), 5000);
+        socket.disconnectFromHost();
+        QCOMPARE(getJson(QStringLiteral("/version")).isEmpty(), false);
+        QCOMPARE(socket.readAll(), QByteArray());
+    } else {
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).count("HTTP/1.1 ") == answers.size(), 5000);
+        int at = 0;
+        for (const QByteArray& answer : answers) {
+            at = received.indexOf(answer, at);
+            QVERIFY2(at >= 0, received.constData());
+        }
+        QCOMPARE(m_bodyFiles.size(), 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(leftOver(QStringLiteral("incoming")), QStringList(), 5000);
+    QCOMPARE(leftOver(QStringLiteral("files")).size(), storedFiles);
+}
+
+void TestDevOaServer::multipartFindsDelimitersAcrossBlockEdges() {
+    const int block = 1 << 20;
+    for (int size = block - 200; size <= block + 10; ++size) {
+        QByteArray content(size, '\0');
+        for (int i = 0; i < size; ++i) {
+            content[i] = char("-\r\n"[i % 3]);
+        }
+        QByteArray body = clientUploadBody(QStringLiteral("/tmp/edge.bin"), content);
+        QBuffer buffer(&body);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const QList<devoa::FormPart> parts = devoa::parseMultipart(buffer, kBoundary);
+        QCOMPARE(parts.size(), 5);
+        const devoa::FormPart& file = parts.at(3);
+        QCOMPARE(file.name, QByteArray("file"));
+        QCOMPARE(file.dataSize, qint64(size));
+        QVERIFY2(body.mid(int(file.dataOffset), size) == content, qPrintable(QString::number(size)));
+        QCOMPARE(parts.at(4).name, QByteArray("upload"));
     }
 }
 

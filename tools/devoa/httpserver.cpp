@@ -1,7 +1,9 @@
 #include "tools/devoa/httpserver.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include "tools/devoa/requesthead.h"
@@ -51,6 +53,8 @@ HttpResponse HttpResponse::error(int status, const QByteArray& reason) {
     response.reason = reason;
     return response;
 }
+
+HttpServer::Connection::~Connection() = default;
 
 HttpServer::HttpServer(Handler handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_server(new QTcpServer(this)) {
@@ -106,6 +110,37 @@ bool HttpServer::parseHeaders(Connection& connection, const QByteArray& block) {
     return true;
 }
 
+bool HttpServer::startSpool(Connection& connection) {
+    const QString folder = m_spoolFolder.isEmpty() ? QDir::tempPath() : m_spoolFolder;
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    connection.spool = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/incoming-XXXXXX.part"));
+    if (!connection.spool->open()) {
+        connection.spool.reset();
+        return false;
+    }
+    return true;
+}
+
+// Moves the buffered bytes of the body, and no more, to the spool file.
+bool HttpServer::spoolBody(Connection& connection) {
+    const qint64 wanted = connection.bodyLength - connection.spool->size();
+    const int take = int(qMin<qint64>(wanted, connection.buffer.size()));
+    if (take == 0) {
+        return true;
+    }
+    if (connection.spool->write(connection.buffer.constData(), take) != take) {
+        return false;
+    }
+    if (take == connection.buffer.size()) {
+        connection.buffer.clear();
+    } else {
+        connection.buffer.remove(0, take);
+    }
+    return true;
+}
+
 void HttpServer::onReadyRead(QTcpSocket* socket) {
     Connection* connection = m_connections.value(socket);
     if (!connection || connection->closing) {
@@ -132,15 +167,33 @@ void HttpServer::onReadyRead(QTcpSocket* socket) {
             }
             connection->buffer.remove(0, end + 4);
             connection->haveHeaders = true;
+            if (connection->bodyLength > m_spoolThreshold && !startSpool(*connection)) {
+                send(socket, HttpResponse::error(500, "Internal Server Error"), true);
+                return;
+            }
         }
-        if (connection->buffer.size() < connection->bodyLength) {
-            return;
+        if (connection->spool) {
+            if (!spoolBody(*connection) || !connection->spool->flush()) {
+                send(socket, HttpResponse::error(500, "Internal Server Error"), true);
+                return;
+            }
+            if (connection->spool->size() < connection->bodyLength) {
+                return;
+            }
+            connection->request.bodyFile = connection->spool->fileName();
+        } else {
+            if (connection->buffer.size() < connection->bodyLength) {
+                return;
+            }
+            connection->request.body = connection->buffer.left(int(connection->bodyLength));
+            connection->buffer.remove(0, int(connection->bodyLength));
         }
-        connection->request.body = connection->buffer.left(int(connection->bodyLength));
-        connection->buffer.remove(0, int(connection->bodyLength));
         connection->haveHeaders = false;
         const bool closeAfter = connection->closeAfter;
-        send(socket, m_handler(connection->request), closeAfter);
+        const HttpResponse response = m_handler(connection->request);
+        connection->spool.reset();
+        connection->request.bodyFile.clear();
+        send(socket, response, closeAfter);
         if (closeAfter) {
             return;
         }
@@ -163,6 +216,7 @@ void HttpServer::send(QTcpSocket* socket, const HttpResponse& response, bool clo
         if (Connection* connection = m_connections.value(socket)) {
             connection->closing = true;
             connection->buffer.clear();
+            connection->spool.reset();
         }
         socket->disconnectFromHost();
     }

@@ -8,9 +8,11 @@
 #include <QPair>
 #include <QUrlQuery>
 #include <functional>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
+class QTemporaryFile;
 
 namespace devoa {
 
@@ -20,7 +22,8 @@ struct HttpRequest {
     QByteArray path;    // percent-decoded path
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
+    QByteArray body;   // empty when the body was spooled to bodyFile
+    QString bodyFile;  // a large body, in a temporary file that is removed after the handler returns
 
     QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
     QByteArray cookie(const QByteArray& name) const;  // from the Cookie headers; empty when absent
@@ -38,6 +41,7 @@ struct HttpResponse {
 };
 
 // A small HTTP/1.1 server: keep-alive, Content-Length bodies up to a limit, one handler for every request.
+// Bodies above the spool threshold go to a temporary file in the spool folder instead of memory.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +53,8 @@ public:
     bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
     void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
+    void setSpoolThreshold(qint64 bytes) { m_spoolThreshold = bytes; }
+    void setSpoolFolder(const QString& folder) { m_spoolFolder = folder; }
 
 private:
     struct Connection {
@@ -58,17 +64,23 @@ private:
         bool closeAfter = false;
         bool closing = false;
         qint64 bodyLength = 0;
+        std::unique_ptr<QTemporaryFile> spool;  // the body so far, when it is spooled
+        ~Connection();
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     bool parseHeaders(Connection& connection, const QByteArray& block);
+    bool startSpool(Connection& connection);
+    bool spoolBody(Connection& connection);
     void send(QTcpSocket* socket, const HttpResponse& response, bool closeAfter);
 
     Handler m_handler;
     QTcpServer* m_server;
     QHash<QTcpSocket*, Connection*> m_connections;
-    qint64 m_bodyLimit = 512LL * 1024 * 1024;
+    qint64 m_bodyLimit = 4LL << 30;
+    qint64 m_spoolThreshold = 8LL << 20;
+    QString m_spoolFolder;  // the system's temporary folder when empty
 };
 
 }  // namespace devoa

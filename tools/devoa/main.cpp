@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     devoa::OaService service(config);
     devoa::HttpServer server(
         [&service](const devoa::HttpRequest& request) { return service.handle(request); });
+    server.setSpoolFolder(config.dataFolder + QStringLiteral("/incoming"));
     if (!server.listen(QHostAddress::LocalHost, quint16(parser.value(port).toUInt()))) {
         err << "cannot listen on 127.0.0.1:" << parser.value(port) << '\n';
         return 1;

@@ -1,7 +1,36 @@
 #include "tools/devoa/multipart.h"
 
+#include <QByteArrayMatcher>
+#include <QIODevice>
+
 namespace devoa {
 namespace {
+
+constexpr qint64 kBlock = 1 << 20;
+constexpr qint64 kPartHeaderLimit = 64 * 1024;
+
+QByteArray bytesAt(QIODevice& body, qint64 offset, qint64 length) {
+    return body.seek(offset) ? body.read(length) : QByteArray();
+}
+
+// The first offset in [from, to) where the pattern starts and ends before to; -1 when there is none.
+// Reads blocks that overlap by the pattern's length less one, so a match across two blocks is found.
+qint64 indexIn(QIODevice& body, const QByteArrayMatcher& matcher, qint64 from, qint64 to, QByteArray& block) {
+    const qint64 overlap = matcher.pattern().size() - 1;
+    for (qint64 at = from; to - at > overlap;) {
+        const qint64 length = qMin(kBlock, to - at);
+        block.resize(int(length));
+        if (!body.seek(at) || body.read(block.data(), length) != length) {
+            return -1;
+        }
+        const int found = matcher.indexIn(block);
+        if (found >= 0) {
+            return at + found;
+        }
+        at += length - overlap;
+    }
+    return -1;
+}
 
 QByteArray dispositionParameter(const QByteArray& line, const QByteArray& key, bool* found) {
     const QByteArray marker = key + "=\"";
@@ -43,31 +72,33 @@ QByteArray multipartBoundary(const QByteArray& contentType) {
     return boundary.size() <= 200 ? boundary : QByteArray();
 }
 
-QList<FormPart> parseMultipart(const QByteArray& body, const QByteArray& boundary) {
+QList<FormPart> parseMultipart(QIODevice& body, const QByteArray& boundary) {
     QList<FormPart> parts;
     if (boundary.isEmpty()) {
         return parts;
     }
     const QByteArray delimiter = "--" + boundary;
-    int at = body.startsWith(delimiter) ? 0 : body.indexOf("\r\n" + delimiter);
+    const QByteArrayMatcher nextDelimiter("\r\n" + delimiter);
+    const QByteArrayMatcher blankLine("\r\n\r\n");
+    const qint64 size = body.size();
+    QByteArray block;
+    qint64 at =
+        bytesAt(body, 0, delimiter.size()) == delimiter ? 0 : indexIn(body, nextDelimiter, 0, size, block);
     while (at >= 0) {
-        int partStart = at + (body.mid(at, 2) == "\r\n" ? 2 : 0) + delimiter.size();
-        if (body.mid(partStart, 2) == "--") {
-            break;
-        }
-        if (body.mid(partStart, 2) != "\r\n") {
-            break;
+        qint64 partStart = at + (bytesAt(body, at, 2) == "\r\n" ? 2 : 0) + delimiter.size();
+        if (bytesAt(body, partStart, 2) != "\r\n") {
+            break;  // the closing "--", or garbage
         }
         partStart += 2;
-        const int next = body.indexOf("\r\n" + delimiter, partStart);
+        const qint64 next = indexIn(body, nextDelimiter, partStart, size, block);
         if (next < 0) {
             break;
         }
-        const QByteArray part = body.mid(partStart, next - partStart);
-        const int headerEnd = part.indexOf("\r\n\r\n");
+        const qint64 headerEnd =
+            indexIn(body, blankLine, partStart, qMin(next, partStart + kPartHeaderLimit + 4), block);
         if (headerEnd >= 0) {
             FormPart formPart;
-            for (const QByteArray& line : part.left(headerEnd).split('\n')) {
+            for (const QByteArray& line : bytesAt(body, partStart, headerEnd - partStart).split('\n')) {
                 const QByteArray trimmed = line.trimmed();
                 if (trimmed.toLower().startsWith("content-disposition:")) {
                     bool found = false;
@@ -76,7 +107,8 @@ QList<FormPart> parseMultipart(const QByteArray& body, const QByteArray& boundar
                         QString::fromUtf8(dispositionParameter(trimmed, "filename", &formPart.hasFileName));
                 }
             }
-            formPart.data = part.mid(headerEnd + 4);
+            formPart.dataOffset = headerEnd + 4;
+            formPart.dataSize = next - formPart.dataOffset;
             parts.append(formPart);
         }
         at = next;

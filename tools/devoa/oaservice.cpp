@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kSignatureLimit = 200;
 constexpr int kMessageLimit = 200;
+constexpr qint64 kWavHeadLimit = 1 << 20;
+constexpr qint64 kCopyBlock = 1 << 20;
 
 HttpResponse json(const QJsonObject& object, int status = 200) {
     return HttpResponse::withBody(QJsonDocument(object).toJson(QJsonDocument::Compact),
@@ -60,25 +62,42 @@ bool isHexDigits(const QString& text) {
     return text.size() % 2 == 0;
 }
 
-// Seconds of a PCM WAV recording, from the byte rate of its "fmt " chunk and the size of its "data" chunk.
-int wavSeconds(const QByteArray& data) {
-    if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE") {
+// Seconds of a PCM WAV recording, from the byte rate of its "fmt " chunk and the size of its "data" chunk;
+// head is the start of a recording of total bytes.
+int wavSeconds(const QByteArray& head, qint64 total) {
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") {
         return -1;
     }
     quint32 byteRate = 0;
-    int at = 12;
-    while (at + 8 <= data.size()) {
-        const QByteArray id = data.mid(at, 4);
-        const quint32 size = qFromLittleEndian<quint32>(data.constData() + at + 4);
-        if (id == "fmt " && at + 20 <= data.size()) {
-            byteRate = qFromLittleEndian<quint32>(data.constData() + at + 16);
+    qint64 at = 12;
+    while (at + 8 <= head.size()) {
+        const QByteArray id = head.mid(int(at), 4);
+        const quint32 size = qFromLittleEndian<quint32>(head.constData() + at + 4);
+        if (id == "fmt " && at + 20 <= head.size()) {
+            byteRate = qFromLittleEndian<quint32>(head.constData() + at + 16);
         } else if (id == "data") {
-            const qint64 available = qMin<qint64>(size, data.size() - at - 8);
+            const qint64 available = qMin<qint64>(size, total - at - 8);
             return byteRate == 0 ? 0 : int(qMax<qint64>(1, (available + byteRate / 2) / byteRate));
         }
-        at += 8 + int(qMin<quint32>(size, quint32(data.size()))) + int(size & 1);
+        at += 8 + qint64(size) + qint64(size & 1);
     }
     return 0;
+}
+
+// Copies size bytes from offset on in blocks.
+bool copyRange(QIODevice& from, qint64 offset, qint64 size, QIODevice& to) {
+    if (!from.seek(offset)) {
+        return false;
+    }
+    QByteArray block(int(qMin<qint64>(size, kCopyBlock)), Qt::Uninitialized);
+    for (qint64 left = size; left > 0;) {
+        const qint64 length = qMin<qint64>(left, block.size());
+        if (from.read(block.data(), length) != length || to.write(block.constData(), length) != length) {
+            return false;
+        }
+        left -= length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -346,8 +365,13 @@ HttpResponse OaService::conversations(const QString& uid) {
 }
 
 HttpResponse OaService::upload(const HttpRequest& request) {
+    QBuffer memoryBody;
+    QFile fileBody(request.bodyFile);
+    QIODevice& body = request.bodyFile.isEmpty() ? static_cast<QIODevice&>(memoryBody) : fileBody;
+    memoryBody.setData(request.body);
     const QByteArray boundary = multipartBoundary(request.header("Content-Type"));
-    const QList<FormPart> parts = parseMultipart(request.body, boundary);
+    const QList<FormPart> parts =
+        body.open(QIODevice::ReadOnly) ? parseMultipart(body, boundary) : QList<FormPart>();
     const auto file = std::find_if(parts.cbegin(), parts.cend(), [](const FormPart& part) {
         return part.name == "file" && part.hasFileName;
     });
@@ -360,7 +384,9 @@ HttpResponse OaService::upload(const HttpRequest& request) {
     const QString folder = m_config.dataFolder + QStringLiteral("/files/") + id;
     QFile stored(folder + QStringLiteral("/") + name);
     if (!QDir().mkpath(folder) || !stored.open(QIODevice::WriteOnly) ||
-        stored.write(file->data) != file->data.size()) {
+        !copyRange(body, file->dataOffset, file->dataSize, stored) || !stored.flush()) {
+        stored.remove();
+        QDir().rmdir(folder);
         return json(
             QJsonObject{{QStringLiteral("status"), "error"}, {QStringLiteral("msg"), "cannot store"}});
     }
@@ -372,15 +398,16 @@ HttpResponse OaService::upload(const HttpRequest& request) {
         {QStringLiteral("status"), "ok"},
         {QStringLiteral("file_id"), id},
         {QStringLiteral("file_name"), name},
-        {QStringLiteral("file_size"), double(file->data.size())},
+        {QStringLiteral("file_size"), double(file->dataSize)},
         {QStringLiteral("file_url"), m_baseUrl + QStringLiteral("/files/") + id + QStringLiteral("/") +
                                          QString::fromLatin1(QUrl::toPercentEncoding(name))}};
     if (kind == QLatin1String("voice")) {
-        reply.insert(QStringLiteral("voice_time"), qMax(0, wavSeconds(file->data)));
+        body.seek(file->dataOffset);
+        const QByteArray head = body.read(qMin(file->dataSize, kWavHeadLimit));
+        reply.insert(QStringLiteral("voice_time"), qMax(0, wavSeconds(head, file->dataSize)));
     } else if (kind != QLatin1String("file")) {
-        QBuffer buffer;
-        buffer.setData(file->data);
-        QImageReader reader(&buffer);
+        QImageReader reader(stored.fileName());
+        reader.setDecideFormatFromContent(true);
         const QSize size = reader.size();
         if (size.isValid()) {
             reply.insert(QStringLiteral("file_height"), size.height());
