@@ -43,10 +43,13 @@ rows=()
 run_bench "$build_dir/bench/brimlo_bench_logsink" 5000
 rows+=("| Log sink, 4 threads | ${col[1]} records/s | ${col[2]} records/s (file kept open) | $(ratio "${col[1]}" "${col[2]}") | reported (one open and close per record by design) |")
 
-# Upload to a loopback HTTP sink: the client's streamed multipart post against curl posting the same body.
+# Upload to the development OA server: the client's streamed multipart post against curl posting the same
+# body; then to a loopback sink that only reads the body, which shows the client's own limit.
 run_bench "$build_dir/bench/brimlo_bench_upload" "$upload_mib"
-rows+=("| Upload ${upload_mib} MiB, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.8 |")
+rows+=("| Upload ${upload_mib} MiB to the development OA server, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.8 |")
 rows+=("| Upload ${upload_mib} MiB, peak RSS growth | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | — | — | < 32 MiB |")
+run_bench "$build_dir/bench/brimlo_bench_upload" "$upload_mib" sink
+rows+=("| Upload ${upload_mib} MiB to a loopback sink, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | reported |")
 
 # Download from nginx on loopback against curl fetching the same file; the peak memory once more with a
 # sixteenth of the size shows whether it depends on the size.

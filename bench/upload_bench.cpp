@@ -1,17 +1,51 @@
-// Upload of a large file to a loopback HTTP sink through the client's upload, against curl posting the
-// same multipart body. Prints "upload <client MB/s> <curl MB/s> <client peak RSS growth KiB>".
+// Upload of a large file through the client's upload, against curl posting the same multipart body to the
+// same server: the development OA server of the build tree ("oa", the default), or a loopback sink that
+// only reads the body ("sink", which shows the client's own limit). Prints
+// "upload <client MB/s> <curl MB/s> <client peak RSS growth KiB>"; the OA server's own peak RSS goes to
+// standard error.
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/logsink.h"
 #include "bench/benchsupport.h"
+#include "bench/devoaprocess.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/uploadbody.h"
+
+namespace {
+
+// An upload reply of the OA server that took the whole file.
+bool storedWhole(const QByteArray& reply, qint64 bytes) {
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(reply, &error).object();
+    return error.error == QJsonParseError::NoError &&
+           object.value(QStringLiteral("status")).toString() == QLatin1String("ok") &&
+           qint64(object.value(QStringLiteral("file_size")).toDouble()) == bytes;
+}
+
+bool writeBody(const QString& bodyPath, const QString& payloadPath) {
+    QFile body(bodyPath);
+    QFile payload(payloadPath);
+    if (!body.open(QIODevice::WriteOnly) || !payload.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    bool written = body.write(UploadBody::head(payloadPath)) > 0;
+    while (written && !payload.atEnd()) {
+        const QByteArray block = payload.read(1 << 20);
+        written = body.write(block) == block.size();
+    }
+    return written && body.write(UploadBody::tail()) > 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
@@ -21,64 +55,83 @@ int main(int argc, char** argv) {
     // Log lines go to the daily log file as in the delivered program.
     qInstallMessageHandler(outputMessage);
     const qint64 bytes = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024) << 20;
+    const bool toSink = argc > 2 && QByteArray(argv[2]) == "sink";
 
     const QString path = home.path() + QStringLiteral("/payload.bin");
     if (!benchsupport::writeFile(path, bytes)) {
         fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
-    benchsupport::SinkServer server(R"({"status":"ok","file_path":"/upload/payload.bin"})");
-    if (!server.isListening()) {
-        fprintf(stderr, "no sink server\n");
-        return 1;
+    std::unique_ptr<benchsupport::SinkServer> sink;
+    std::unique_ptr<benchsupport::DevOaProcess> oa;
+    QString url;
+    QByteArray session = "bench-session";
+    if (toSink) {
+        sink = std::make_unique<benchsupport::SinkServer>(
+            R"({"status":"ok","file_path":"/upload/payload.bin"})");
+        if (!sink->isListening()) {
+            fprintf(stderr, "no sink server\n");
+            return 1;
+        }
+        url = QStringLiteral("http://127.0.0.1:%1/upload").arg(sink->port());
+    } else {
+        oa = std::make_unique<benchsupport::DevOaProcess>(QStringLiteral(BRIMLO_DEV_OA),
+                                                          home.path() + QStringLiteral("/oa"));
+        if (!oa->start()) {
+            return 1;
+        }
+        url = oa->baseUrl() + QStringLiteral("/upload?kind=file");
+        session = oa->session();
     }
-    const QString url = QStringLiteral("http://127.0.0.1:%1/upload").arg(server.port());
+    const qint64 bodyBytes = UploadBody::head(path).size() + bytes + UploadBody::tail().size();
+    const auto accepted = [&](const QByteArray& reply) {
+        return toSink ? sink->lastBodyBytes() == bodyBytes : storedWhole(reply, bytes);
+    };
 
     // The client's upload, from start to its reply signal.
     const qint64 peakBefore = benchsupport::statusKib("VmHWM");
     QEventLoop loop;
-    bool replied = false;
-    QObject::connect(ChatTransferFile::getInstance(), &ChatTransferFile::sigReplyMessage, &loop, [&] {
-        replied = true;
-        loop.quit();
-    });
+    QByteArray clientReply;
+    QObject::connect(ChatTransferFile::getInstance(), &ChatTransferFile::sigReplyMessage, &loop,
+                     [&](int, int, const QString& reply) {
+                         clientReply = reply.toUtf8();
+                         loop.quit();
+                     });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
-    ChatTransferFile::getInstance()->start(url, path, QStringLiteral("bench-session"), QStringLiteral("1"));
+    ChatTransferFile::getInstance()->start(url, path, QString::fromLatin1(session), QStringLiteral("1"));
     loop.exec();
     const double clientSeconds = timer.nsecsElapsed() / 1e9;
     const qint64 peakGrowth = benchsupport::statusKib("VmHWM") - peakBefore;
-    const qint64 bodyBytes = UploadBody::head(path).size() + bytes + UploadBody::tail().size();
-    if (!replied || server.lastBodyBytes() != bodyBytes) {
-        fprintf(stderr, "client upload failed (%lld of %lld bytes)\n", server.lastBodyBytes(), bodyBytes);
+    if (!accepted(clientReply)) {
+        fprintf(stderr, "client upload failed: %s\n", clientReply.constData());
         return 1;
     }
 
     // curl streaming the same body from a file.
     const QString bodyPath = home.path() + QStringLiteral("/body.bin");
-    {
-        QFile body(bodyPath);
-        QFile payload(path);
-        if (!body.open(QIODevice::WriteOnly) || !payload.open(QIODevice::ReadOnly)) {
-            return 1;
-        }
-        body.write(UploadBody::head(path));
-        while (!payload.atEnd()) {
-            body.write(payload.read(1 << 20));
-        }
-        body.write(UploadBody::tail());
+    const QString replyPath = home.path() + QStringLiteral("/curl-reply.json");
+    if (!writeBody(bodyPath, path)) {
+        fprintf(stderr, "cannot write %s\n", qPrintable(bodyPath));
+        return 1;
     }
     const double curlSeconds = benchsupport::runSeconds(
         QStringLiteral("curl"),
-        {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-X"),
-         QStringLiteral("POST"), QStringLiteral("-T"), bodyPath, QStringLiteral("-H"),
+        {QStringLiteral("-sS"), QStringLiteral("-o"), replyPath, QStringLiteral("-X"), QStringLiteral("POST"),
+         QStringLiteral("-T"), bodyPath, QStringLiteral("-b"),
+         QStringLiteral("JSESSIONID1=") + QString::fromLatin1(session), QStringLiteral("-H"),
          QStringLiteral("Content-Type: multipart/form-data; boundary=") +
              QString::fromLatin1(UploadBody::boundary),
          QStringLiteral("-H"), QStringLiteral("Expect:"), url});
-    if (curlSeconds < 0 || server.lastBodyBytes() != bodyBytes) {
+    QFile curlReply(replyPath);
+    if (curlSeconds < 0 || !curlReply.open(QIODevice::ReadOnly) || !accepted(curlReply.readAll())) {
         fprintf(stderr, "curl upload failed\n");
         return 1;
+    }
+    if (oa) {
+        fprintf(stderr, "development OA server peak RSS %lld KiB\n",
+                benchsupport::statusKib("VmHWM", oa->pid()));
     }
     printf("upload %.1f %.1f %lld\n", bodyBytes / clientSeconds / 1e6, bodyBytes / curlSeconds / 1e6,
            peakGrowth);

@@ -85,6 +85,7 @@ private slots:
     void spooledBodies_data();
     void spooledBodies();
     void multipartFindsDelimitersAcrossBlockEdges();
+    void downloadIsStreamedBeforeThePipelinedRequest();
 
 private:
     QByteArray get(const QString& pathAndQuery, const QByteArray& session = QByteArray(),
@@ -587,6 +588,31 @@ void TestDevOaServer::multipartFindsDelimitersAcrossBlockEdges() {
         QVERIFY2(body.mid(int(file.dataOffset), size) == content, qPrintable(QString::number(size)));
         QCOMPARE(parts.at(4).name, QByteArray("upload"));
     }
+}
+
+void TestDevOaServer::downloadIsStreamedBeforeThePipelinedRequest() {
+    QByteArray content(6 << 20, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i) {
+        content[i] = char(i * 7 + i / 4096);
+    }
+    const QJsonObject reply =
+        QJsonDocument::fromJson(
+            post(QStringLiteral("/upload?kind=file"), clientUploadBody(QStringLiteral("/tmp/s.bin"), content),
+                 "multipart/form-data; boundary=" + kBoundary, loginAs(QStringLiteral("alice"))))
+            .object();
+    const QByteArray path = reply.value(QStringLiteral("file_url")).toString().mid(m_base.size()).toLatin1();
+    QVERIFY(path.startsWith("/files/"));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::ConnectedState, 5000);
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\nGET /version HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("softVersionPCNO"), 10000);
+    const int bodyStart = received.indexOf("\r\n\r\n") + 4;
+    QVERIFY(received.left(bodyStart).contains("Content-Length: " + QByteArray::number(content.size())));
+    QVERIFY(received.mid(bodyStart, content.size()) == content);
+    QVERIFY(received.mid(bodyStart + content.size()).startsWith("HTTP/1.1 200 OK"));
 }
 
 BRIMLO_TEST_MAIN(TestDevOaServer)

@@ -1,6 +1,7 @@
 #include "tools/devoa/httpserver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -12,6 +13,8 @@ namespace devoa {
 namespace {
 
 constexpr int kHeaderLimit = 64 * 1024;
+constexpr qint64 kSendBlock = 1 << 20;
+constexpr qint64 kSendQueue = 4 << 20;  // bytes queued on a socket before more of a file is read
 
 }  // namespace
 
@@ -77,6 +80,7 @@ void HttpServer::onNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_connections.insert(socket, new Connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { sendMore(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             delete m_connections.take(socket);
             socket->deleteLater();
@@ -147,6 +151,9 @@ void HttpServer::onReadyRead(QTcpSocket* socket) {
         socket->readAll();
         return;
     }
+    if (connection->outgoing) {
+        return;  // read once the response is out
+    }
     connection->buffer.append(socket->readAll());
     for (;;) {
         if (!connection->haveHeaders) {
@@ -194,32 +201,74 @@ void HttpServer::onReadyRead(QTcpSocket* socket) {
         connection->spool.reset();
         connection->request.bodyFile.clear();
         send(socket, response, closeAfter);
-        if (closeAfter) {
+        if (closeAfter || connection->outgoing) {
             return;
         }
     }
 }
 
 void HttpServer::send(QTcpSocket* socket, const HttpResponse& response, bool closeAfter) {
+    Connection* connection = m_connections.value(socket);
+    auto file = std::make_unique<QFile>(response.bodyFile);
+    if (!response.bodyFile.isEmpty() && !file->open(QIODevice::ReadOnly)) {
+        send(socket, HttpResponse::error(500, "Internal Server Error"), true);
+        return;
+    }
+    const qint64 length = response.bodyFile.isEmpty() ? response.body.size() : file->size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
     for (const auto& header : response.headers) {
         head += header.first + ": " + header.second + "\r\n";
     }
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (closeAfter) {
         head += "Connection: close\r\n";
     }
     head += "\r\n";
     socket->write(head);
     socket->write(response.body);
-    if (closeAfter) {
-        if (Connection* connection = m_connections.value(socket)) {
-            connection->closing = true;
-            connection->buffer.clear();
-            connection->spool.reset();
-        }
-        socket->disconnectFromHost();
+    if (!response.bodyFile.isEmpty() && connection) {
+        connection->outgoing = std::move(file);
+        connection->closeAfterOutgoing = closeAfter;
+        sendMore(socket);
+    } else if (closeAfter) {
+        close(socket);
     }
+}
+
+// Tops up the socket's queue from the file being sent; when it is all queued, goes on with the next request.
+void HttpServer::sendMore(QTcpSocket* socket) {
+    Connection* connection = m_connections.value(socket);
+    if (!connection || !connection->outgoing) {
+        return;
+    }
+    QFile& file = *connection->outgoing;
+    while (socket->bytesToWrite() < kSendQueue && !file.atEnd()) {
+        const QByteArray block = file.read(kSendBlock);
+        if (block.isEmpty()) {
+            close(socket);  // the file shrank or cannot be read: the client sees a short body
+            return;
+        }
+        socket->write(block);
+    }
+    if (!file.atEnd()) {
+        return;
+    }
+    connection->outgoing.reset();
+    if (connection->closeAfterOutgoing) {
+        close(socket);
+    } else {
+        onReadyRead(socket);
+    }
+}
+
+void HttpServer::close(QTcpSocket* socket) {
+    if (Connection* connection = m_connections.value(socket)) {
+        connection->closing = true;
+        connection->buffer.clear();
+        connection->spool.reset();
+        connection->outgoing.reset();
+    }
+    socket->disconnectFromHost();
 }
 
 }  // namespace devoa

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QTcpServer;
 class QTcpSocket;
 class QTemporaryFile;
@@ -35,6 +36,7 @@ struct HttpResponse {
     QByteArray reason = "OK";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QString bodyFile;  // when set, the body is this file's content, sent in blocks
 
     static HttpResponse withBody(const QByteArray& body, const QByteArray& contentType, int status = 200);
     static HttpResponse error(int status, const QByteArray& reason);
@@ -65,6 +67,8 @@ private:
         bool closing = false;
         qint64 bodyLength = 0;
         std::unique_ptr<QTemporaryFile> spool;  // the body so far, when it is spooled
+        std::unique_ptr<QFile> outgoing;        // a response body still being sent; requests wait for it
+        bool closeAfterOutgoing = false;
         ~Connection();
     };
 
@@ -74,6 +78,8 @@ private:
     bool startSpool(Connection& connection);
     bool spoolBody(Connection& connection);
     void send(QTcpSocket* socket, const HttpResponse& response, bool closeAfter);
+    void sendMore(QTcpSocket* socket);
+    void close(QTcpSocket* socket);
 
     Handler m_handler;
     QTcpServer* m_server;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -423,11 +424,12 @@ HttpResponse OaService::download(const HttpRequest& request) {
     if (!isHexText(id, 32) || !m_uploads.contains(id)) {
         return HttpResponse::error(404, "Not Found");
     }
-    QFile file(m_uploads.value(id).path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = m_uploads.value(id).path;
+    if (!QFileInfo(path).isFile()) {
         return HttpResponse::error(404, "Not Found");
     }
-    HttpResponse response = HttpResponse::withBody(file.readAll(), "application/octet-stream");
+    HttpResponse response = HttpResponse::withBody(QByteArray(), "application/octet-stream");
+    response.bodyFile = path;
     response.headers.append({"Content-Disposition", "attachment; filename*=UTF-8''" +
                                                         QUrl::toPercentEncoding(m_uploads.value(id).name)});
     return response;
