@@ -19,6 +19,7 @@ public:
     bool start();
     QString baseUrl() const { return m_baseUrl; }
     QByteArray session() const { return m_session; }
+    QString storedFilesFolder() const { return m_folder + QStringLiteral("/data/files"); }
     qint64 pid() const { return m_process.processId(); }
 
 private:

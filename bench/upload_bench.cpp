@@ -3,6 +3,7 @@
 // only reads the body ("sink", which shows the client's own limit). Prints
 // "upload <client MB/s> <curl MB/s> <client peak RSS growth KiB>"; the OA server's own peak RSS goes to
 // standard error.
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -43,6 +44,15 @@ bool writeBody(const QString& bodyPath, const QString& payloadPath) {
         written = body.write(block) == block.size();
     }
     return written && body.write(UploadBody::tail()) > 0;
+}
+
+// Each timed upload starts with no dirty pages left by the one before, so neither pays for the other's
+// writeback: the OA server's stored copies are removed and the rest is written out.
+void settleDisk(const benchsupport::DevOaProcess* oa) {
+    if (oa) {
+        QDir(oa->storedFilesFolder()).removeRecursively();
+    }
+    ::sync();
 }
 
 }  // namespace
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
     };
 
     // The client's upload, from start to its reply signal.
+    settleDisk(oa.get());
     const qint64 peakBefore = benchsupport::statusKib("VmHWM");
     QEventLoop loop;
     QByteArray clientReply;
@@ -116,6 +127,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot write %s\n", qPrintable(bodyPath));
         return 1;
     }
+    settleDisk(oa.get());
     const double curlSeconds = benchsupport::runSeconds(
         QStringLiteral("curl"),
         {QStringLiteral("-sS"), QStringLiteral("-o"), replyPath, QStringLiteral("-X"), QStringLiteral("POST"),
