@@ -44,7 +44,7 @@ void joinAvailable(gloox::MUCRoom* room) {
 }  // namespace
 
 RoomInvitation* RoomInvitation::m_instance = nullptr;
-RoomRegistry RoomInvitation::m_RoomList;
+RoomRegistry& RoomInvitation::m_RoomList = *new RoomRegistry;
 
 RoomInvitation* RoomInvitation::getInstance() {
     static std::once_flag once;

@@ -65,7 +65,8 @@ private:
 
     static RoomInvitation* m_instance;
     // The rooms, and the client they live on: the one at creation, then every newly logged-in one.
-    static RoomRegistry m_RoomList;
+    // Never destroyed: work still under way at exit may look a room up.
+    static RoomRegistry& m_RoomList;
 
     MessageSound m_sound;
     MUCRoomConfigHandlerTest m_configHandler;

@@ -1,5 +1,14 @@
 #include "chat/roomregistry.h"
 
+RoomRegistry::~RoomRegistry() {
+    for (const auto& entry : m_rooms) {
+        delete entry.second;
+    }
+    for (RoomEntry* entry : m_replaced) {
+        delete entry;
+    }
+}
+
 RoomEntry* RoomRegistry::find(const std::string& key) const {
     std::lock_guard<std::mutex> lock(m_lock);
     const auto it = m_rooms.find(key);
@@ -19,7 +28,11 @@ RoomEntry* RoomRegistry::insertIfAbsent(const std::string& key) {
 RoomEntry* RoomRegistry::replace(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_lock);
     auto* entry = new RoomEntry;
-    m_rooms[key] = entry;
+    RoomEntry*& slot = m_rooms[key];
+    if (slot != nullptr) {
+        m_replaced.push_back(slot);
+    }
+    slot = entry;
     return entry;
 }
 

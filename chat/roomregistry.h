@@ -28,10 +28,15 @@ private:
 
 // The rooms this client has entered, by the exact text of their room JID, and the client they live on.
 // Used from the main thread and the receive thread; one lock, held only for a lookup or a change. Entries
-// are never deleted while the process runs, so a replaced entry may still be finished off by work already
-// under way.
+// live as long as the registry, so a replaced entry may still be finished off by work already under way;
+// the program's registry is never destroyed.
 class RoomRegistry {
 public:
+    RoomRegistry() = default;
+    ~RoomRegistry();
+    RoomRegistry(const RoomRegistry&) = delete;
+    RoomRegistry& operator=(const RoomRegistry&) = delete;
+
     RoomEntry* find(const std::string& key) const;
     bool contains(const std::string& key) const { return find(key) != nullptr; }
     // A new entry under the key, or nullptr when the key is present already.
@@ -56,6 +61,6 @@ public:
 private:
     mutable std::mutex m_lock;
     gloox::Client* m_client = nullptr;
-    // Never destroyed, like the entries: work still under way at exit may look a room up.
-    std::map<std::string, RoomEntry*>& m_rooms = *new std::map<std::string, RoomEntry*>;
+    std::map<std::string, RoomEntry*> m_rooms;
+    std::vector<RoomEntry*> m_replaced;  // kept until the registry goes
 };
