@@ -201,7 +201,7 @@ void HttpServer::onReadyRead(QTcpSocket* socket) {
         connection->spool.reset();
         connection->request.bodyFile.clear();
         send(socket, response, closeAfter);
-        if (closeAfter || connection->outgoing) {
+        if (connection->closing || connection->outgoing) {
             return;
         }
     }
@@ -227,9 +227,10 @@ void HttpServer::send(QTcpSocket* socket, const HttpResponse& response, bool clo
     socket->write(head);
     socket->write(response.body);
     if (!response.bodyFile.isEmpty() && connection) {
+        // The file follows as the head leaves (bytesWritten).
         connection->outgoing = std::move(file);
+        connection->outgoingLeft = length;
         connection->closeAfterOutgoing = closeAfter;
-        sendMore(socket);
     } else if (closeAfter) {
         close(socket);
     }
@@ -241,16 +242,16 @@ void HttpServer::sendMore(QTcpSocket* socket) {
     if (!connection || !connection->outgoing) {
         return;
     }
-    QFile& file = *connection->outgoing;
-    while (socket->bytesToWrite() < kSendQueue && !file.atEnd()) {
-        const QByteArray block = file.read(kSendBlock);
+    while (socket->bytesToWrite() < kSendQueue && connection->outgoingLeft > 0) {
+        const QByteArray block = connection->outgoing->read(qMin(kSendBlock, connection->outgoingLeft));
         if (block.isEmpty()) {
             close(socket);  // the file shrank or cannot be read: the client sees a short body
             return;
         }
         socket->write(block);
+        connection->outgoingLeft -= block.size();
     }
-    if (!file.atEnd()) {
+    if (connection->outgoingLeft > 0) {
         return;
     }
     connection->outgoing.reset();

@@ -68,6 +68,7 @@ private:
         qint64 bodyLength = 0;
         std::unique_ptr<QTemporaryFile> spool;  // the body so far, when it is spooled
         std::unique_ptr<QFile> outgoing;        // a response body still being sent; requests wait for it
+        qint64 outgoingLeft = 0;
         bool closeAfterOutgoing = false;
         ~Connection();
     };
