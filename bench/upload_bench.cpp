@@ -1,8 +1,8 @@
 // Upload of a large file through the client's upload, against curl posting the same multipart body to the
 // same server: the development OA server of the build tree ("oa", the default), or a loopback sink that
-// only reads the body ("sink", which shows the client's own limit). Prints
-// "upload <client MB/s> <curl MB/s> <client peak RSS growth KiB>"; the OA server's own peak RSS goes to
-// standard error.
+// only reads the body ("sink", which shows the client's own limit). Each uploads twice, after one untimed
+// upload. Prints "upload <client MB/s> <curl MB/s> <client peak RSS growth KiB>"; the OA server's own peak
+// RSS goes to standard error.
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -98,54 +98,77 @@ int main(int argc, char** argv) {
         return toSink ? sink->lastBodyBytes() == bodyBytes : storedWhole(reply, bytes);
     };
 
-    // The client's upload, from start to its reply signal.
-    settleDisk(oa.get());
-    const qint64 peakBefore = benchsupport::statusKib("VmHWM");
-    QEventLoop loop;
-    QByteArray clientReply;
-    QObject::connect(ChatTransferFile::getInstance(), &ChatTransferFile::sigReplyMessage, &loop,
-                     [&](int, int, const QString& reply) {
-                         clientReply = reply.toUtf8();
-                         loop.quit();
-                     });
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    ChatTransferFile::getInstance()->start(url, path, QString::fromLatin1(session), QStringLiteral("1"));
-    loop.exec();
-    const double clientSeconds = timer.nsecsElapsed() / 1e9;
-    const qint64 peakGrowth = benchsupport::statusKib("VmHWM") - peakBefore;
-    if (!accepted(clientReply)) {
-        fprintf(stderr, "client upload failed: %s\n", clientReply.constData());
-        return 1;
-    }
-
-    // curl streaming the same body from a file.
+    // curl streaming the same body from a file; a negative time when the server did not take it all.
     const QString bodyPath = home.path() + QStringLiteral("/body.bin");
     const QString replyPath = home.path() + QStringLiteral("/curl-reply.json");
     if (!writeBody(bodyPath, path)) {
         fprintf(stderr, "cannot write %s\n", qPrintable(bodyPath));
         return 1;
     }
-    settleDisk(oa.get());
-    const double curlSeconds = benchsupport::runSeconds(
-        QStringLiteral("curl"),
-        {QStringLiteral("-sS"), QStringLiteral("-o"), replyPath, QStringLiteral("-X"), QStringLiteral("POST"),
-         QStringLiteral("-T"), bodyPath, QStringLiteral("-b"),
-         QStringLiteral("JSESSIONID1=") + QString::fromLatin1(session), QStringLiteral("-H"),
-         QStringLiteral("Content-Type: multipart/form-data; boundary=") +
-             QString::fromLatin1(UploadBody::boundary),
-         QStringLiteral("-H"), QStringLiteral("Expect:"), url});
-    QFile curlReply(replyPath);
-    if (curlSeconds < 0 || !curlReply.open(QIODevice::ReadOnly) || !accepted(curlReply.readAll())) {
-        fprintf(stderr, "curl upload failed\n");
+    const auto curlUpload = [&] {
+        settleDisk(oa.get());
+        const double seconds = benchsupport::runSeconds(
+            QStringLiteral("curl"),
+            {QStringLiteral("-sS"), QStringLiteral("-o"), replyPath, QStringLiteral("-X"),
+             QStringLiteral("POST"), QStringLiteral("-T"), bodyPath, QStringLiteral("-b"),
+             QStringLiteral("JSESSIONID1=") + QString::fromLatin1(session), QStringLiteral("-H"),
+             QStringLiteral("Content-Type: multipart/form-data; boundary=") +
+                 QString::fromLatin1(UploadBody::boundary),
+             QStringLiteral("-H"), QStringLiteral("Expect:"), url});
+        QFile reply(replyPath);
+        return seconds >= 0 && reply.open(QIODevice::ReadOnly) && accepted(reply.readAll()) ? seconds : -1.0;
+    };
+    // The first large upload on a fresh server is slower for whoever makes it: an untimed one goes first.
+    if (curlUpload() < 0) {
+        fprintf(stderr, "warm-up upload failed\n");
         return 1;
     }
+
+    // The client's upload, from start to its reply signal; a negative time when the server did not take it.
+    const auto clientUpload = [&] {
+        settleDisk(oa.get());
+        QEventLoop loop;
+        QByteArray reply;
+        const QMetaObject::Connection replied =
+            QObject::connect(ChatTransferFile::getInstance(), &ChatTransferFile::sigReplyMessage, &loop,
+                             [&](int, int, const QString& text) {
+                                 reply = text.toUtf8();
+                                 loop.quit();
+                             });
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        ChatTransferFile::getInstance()->start(url, path, QString::fromLatin1(session), QStringLiteral("1"));
+        loop.exec();
+        QObject::disconnect(replied);
+        if (!accepted(reply)) {
+            fprintf(stderr, "client upload failed: %s\n", reply.constData());
+            return -1.0;
+        }
+        return timer.nsecsElapsed() / 1e9;
+    };
+
+    // Each side goes once before and once after the other, so neither always meets the disk in the same
+    // state.
+    const qint64 peakBefore = benchsupport::statusKib("VmHWM");
+    double clientSeconds = 0;
+    double curlSeconds = 0;
+    for (const bool clientFirst : {true, false}) {
+        for (const bool client : {clientFirst, !clientFirst}) {
+            const double seconds = client ? clientUpload() : curlUpload();
+            if (seconds < 0) {
+                fprintf(stderr, "%s upload failed\n", client ? "client" : "curl");
+                return 1;
+            }
+            (client ? clientSeconds : curlSeconds) += seconds;
+        }
+    }
+    const qint64 peakGrowth = benchsupport::statusKib("VmHWM") - peakBefore;
     if (oa) {
         fprintf(stderr, "development OA server peak RSS %lld KiB\n",
                 benchsupport::statusKib("VmHWM", oa->pid()));
     }
-    printf("upload %.1f %.1f %lld\n", bodyBytes / clientSeconds / 1e6, bodyBytes / curlSeconds / 1e6,
+    printf("upload %.1f %.1f %lld\n", 2 * bodyBytes / clientSeconds / 1e6, 2 * bodyBytes / curlSeconds / 1e6,
            peakGrowth);
     return 0;
 }

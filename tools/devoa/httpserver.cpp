@@ -197,10 +197,12 @@ void HttpServer::onReadyRead(QTcpSocket* socket) {
         }
         connection->haveHeaders = false;
         const bool closeAfter = connection->closeAfter;
+        // The spooled body is removed once the answer is on its way.
+        const std::unique_ptr<QTemporaryFile> spooled = std::move(connection->spool);
         const HttpResponse response = m_handler(connection->request);
-        connection->spool.reset();
         connection->request.bodyFile.clear();
         send(socket, response, closeAfter);
+        socket->flush();
         if (connection->closing || connection->outgoing) {
             return;
         }
