@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     }
     const qint64 bodyBytes = UploadBody::head(path).size() + bytes + UploadBody::tail().size();
     const auto accepted = [&](const QByteArray& reply) {
-        return toSink ? sink->lastBodyBytes() == bodyBytes : storedWhole(reply, bytes);
+        return toSink ? sink->lastBodyBytes() == bodyBytes && reply.contains("\"status\":\"ok\"")
+                      : storedWhole(reply, bytes);
     };
 
     // curl streaming the same body from a file; a negative time when the server did not take it all.

@@ -84,6 +84,7 @@ private slots:
     void largeUploadIsSpooledStoredAndCleanedUp();
     void spooledBodies_data();
     void spooledBodies();
+    void spoolFolderThatCannotBeMadeIsAServerError();
     void multipartFindsDelimitersAcrossBlockEdges();
     void downloadIsStreamedBeforeThePipelinedRequest();
 
@@ -568,6 +569,23 @@ void TestDevOaServer::spooledBodies() {
     }
     QTRY_COMPARE_WITH_TIMEOUT(leftOver(QStringLiteral("incoming")), QStringList(), 5000);
     QCOMPARE(leftOver(QStringLiteral("files")).size(), storedFiles);
+}
+
+void TestDevOaServer::spoolFolderThatCannotBeMadeIsAServerError() {
+    QFile blocker(m_data->path() + QStringLiteral("/not-a-folder"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    m_server->setSpoolFolder(blocker.fileName() + QStringLiteral("/incoming"));
+    m_server->setSpoolThreshold(4096);
+    const QByteArray body = clientUploadBody(QStringLiteral("/tmp/a.bin"), QByteArray(20000, 'x'));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::ConnectedState, 5000);
+    socket.write("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\n\r\n" + body);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n"), 5000);
+    QVERIFY2(answer.startsWith("HTTP/1.1 500"), answer.constData());
+    QCOMPARE(leftOver(QStringLiteral("files")), QStringList());
 }
 
 void TestDevOaServer::multipartFindsDelimitersAcrossBlockEdges() {
