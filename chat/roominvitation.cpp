@@ -81,7 +81,9 @@ bool RoomInvitation::onClientThread(std::function<void(gloox::Client&)> work) {
 void RoomInvitation::followClient(gloox::Client* client) {
     m_RoomList.follow(client);
     const std::string nick = utf8(ownAccount());
-    for (const auto& [key, entry] : m_RoomList.entries()) {
+    for (const auto& keyAndEntry : m_RoomList.entries()) {
+        const std::string& key = keyAndEntry.first;
+        RoomEntry* const entry = keyAndEntry.second;
         const RoomRegistry::Room joined =
             m_RoomList.roomOn(entry, client, [&] { return makeRoom(*client, key, nick, nullptr); });
         if (joined.room == nullptr) {
