@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "im/hearteventhandler.h"
@@ -11,6 +12,18 @@
 #include "im/loginserver.h"
 #include "im/receiveloop.h"
 #include "local/deploymentsettings.h"
+
+namespace {
+
+// A handler the library may still call: kept for the program's life, where the leak checker sees it.
+void keepForever(std::unique_ptr<HeartEventHandler> handler) {
+    static auto& lock = *new std::mutex;
+    static auto& kept = *new std::vector<std::unique_ptr<HeartEventHandler>>;
+    std::lock_guard<std::mutex> locker(lock);
+    kept.push_back(std::move(handler));
+}
+
+}  // namespace
 
 int LoginServer::heartBeatThread() {
     m_pHeartBeatThread = QThread::currentThread();
@@ -71,7 +84,7 @@ int LoginServer::heartBeatThread() {
     const bool answersImpossible = std::all_of(pinged.begin(), pinged.end(),
                                                [](ReceiveLoop* loop) { return loop->waitUntilEnded(2000); });
     if (!answersImpossible) {
-        handler.release();
+        keepForever(std::move(handler));
     }
     return 0;
 }
