@@ -3,6 +3,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,8 @@ int LoginServer::heartBeatThread() {
     }
     auto handler = std::make_unique<HeartEventHandler>();
     std::vector<ReceiveLoop*> pinged;
+    ReceiveLoop* watchedLoop = nullptr;
+    std::uint64_t arrivalsBefore = 0;
     {
         // A logout from before this loop does not cut its first pause short.
         std::lock_guard<std::mutex> locker(m_pauseLock);
@@ -49,8 +52,18 @@ int LoginServer::heartBeatThread() {
             }
             m_strHeartBeatMarker = QStringLiteral("start");
         }
+        ReceiveLoop* const current = m_currentLoop.load();
+        const std::uint64_t arrivals = current ? current->arrivals() : 0;
+        const bool trafficSinceLastCycle = current == watchedLoop && arrivals != arrivalsBefore;
+        watchedLoop = current;
+        arrivalsBefore = arrivals;
         const int outstanding = handler->heartBeatCount();
-        if (outstanding < lostHeartBeatLimit) {
+        if (outstanding >= lostHeartBeatLimit && trafficSinceLastCycle) {
+            // Answers held up behind a long backlog: data still arrives, so the connection is alive and
+            // a relogin would only drop what is still queued.
+            qDebug().noquote() << "心跳包应答延迟，连接仍有数据" << outstanding;
+            handler->resetHeartBeatCount();
+        } else if (outstanding < lostHeartBeatLimit) {
             // Counted before it is sent: an answer that comes back at once must find it outstanding.
             handler->increaceHeartBeatCount();
             if (ReceiveLoop* loop = m_currentLoop.load()) {

@@ -84,9 +84,23 @@ bool ReceiveLoop::waitAndReceive() {
         [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
     }
     if (watched[0].revents != 0) {
+        ++m_arrivals;
         return m_client->recv(0) == gloox::ConnNoError;
     }
     return true;
+}
+
+bool ReceiveLoop::receiveWaiting() {
+    const int socket = socketOf(m_client);
+    if (socket < 0) {
+        return m_client->recv(0) == gloox::ConnNoError;
+    }
+    pollfd watched = {socket, POLLIN, 0};
+    if (poll(&watched, 1, 0) <= 0) {
+        return true;
+    }
+    ++m_arrivals;
+    return m_client->recv(0) == gloox::ConnNoError;
 }
 
 void ReceiveLoop::run() {
@@ -110,7 +124,7 @@ void ReceiveLoop::run() {
                 action(*m_client);
                 // What arrived meanwhile is read between sends: a long burst must not leave the
                 // server's answers (pings, echoes) unread until the socket backs up.
-                if (m_client->recv(0) != gloox::ConnNoError) {
+                if (!receiveWaiting()) {
                     receiving = false;
                     break;
                 }

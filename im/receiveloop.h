@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -34,6 +36,10 @@ public:
     // True once the loop has ended (within timeoutMs); its client then delivers nothing any more.
     bool waitUntilEnded(int timeoutMs);
 
+    // How many times data has arrived so far; a busy connection whose ping answers are held up behind
+    // other traffic is still alive.
+    std::uint64_t arrivals() const { return m_arrivals.load(); }
+
     // The loop running on the calling thread, or null.
     static ReceiveLoop* current();
 
@@ -44,6 +50,8 @@ private:
     void wake();
     // Waits up to one slice for data or posted work; false once the connection failed.
     bool waitAndReceive();
+    // Reads what has arrived without waiting; false once the connection failed.
+    bool receiveWaiting();
 
     int m_wakeFd = -1;
     gloox::Client* const m_client;
@@ -52,4 +60,5 @@ private:
     std::vector<std::function<void(gloox::Client&)>> m_pending;  // guarded by m_lock
     bool m_disconnectRequested = false;                          // guarded by m_lock
     bool m_ended = false;                                        // guarded by m_lock
+    std::atomic<std::uint64_t> m_arrivals{0};
 };
