@@ -65,6 +65,14 @@ void addTransportFaultRows(const QByteArray& goodBody) {
                                      << false;
 }
 
+// The rows of a file fetch: the transport faults, and a missing file.
+void addFileFetchFaultRows(char fill) {
+    QTest::addColumn<FakeOaReply>("reply");
+    QTest::addColumn<bool>("down");
+    addTransportFaultRows(QByteArray(256 << 10, fill));
+    QTest::newRow("not found") << FakeOaReply::withStatus(404, "Not Found", "<html>404</html>") << false;
+}
+
 // Answers that arrive whole but are not what the client asked for.
 void addGarbageRows(const QByteArray& goodBody) {
     QTest::newRow("html page") << FakeOaReply::withBody("<html><body>系统维护中</body></html>") << false;
@@ -344,10 +352,7 @@ void TestOaFrontEnd::uploadFaults() {
 }
 
 void TestOaFrontEnd::downloadFaults_data() {
-    QTest::addColumn<FakeOaReply>("reply");
-    QTest::addColumn<bool>("down");
-    addTransportFaultRows(QByteArray(256 << 10, 'd'));
-    QTest::newRow("not found") << FakeOaReply::withStatus(404, "Not Found", "<html>404</html>") << false;
+    addFileFetchFaultRows('d');
 }
 
 void TestOaFrontEnd::downloadFaults() {
@@ -380,10 +385,7 @@ void TestOaFrontEnd::downloadFaults() {
 }
 
 void TestOaFrontEnd::pictureFaults_data() {
-    QTest::addColumn<FakeOaReply>("reply");
-    QTest::addColumn<bool>("down");
-    addTransportFaultRows(QByteArray(256 << 10, 'p'));
-    QTest::newRow("not found") << FakeOaReply::withStatus(404, "Not Found", "<html>404</html>") << false;
+    addFileFetchFaultRows('p');
 }
 
 void TestOaFrontEnd::pictureFaults() {
