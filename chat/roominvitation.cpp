@@ -41,6 +41,18 @@ void joinAvailable(gloox::MUCRoom* room) {
     room->join(gloox::Presence::Available, gloox::EmptyString, 0);
 }
 
+// The JIDs of the members in an id list, in this account's organisation.
+std::vector<gloox::JID> memberJids(const QString& list, accountnames::MemberList use,
+                                   const QString& account) {
+    const QString prefix = accountnames::organisationPrefix(account);
+    const QString xmppDomain = deploymentsettings::xmppDomain();
+    std::vector<gloox::JID> jids;
+    for (const QString& id : accountnames::memberIds(list, use)) {
+        jids.emplace_back(utf8(accountnames::memberJid(prefix, id, xmppDomain)));
+    }
+    return jids;
+}
+
 }  // namespace
 
 RoomInvitation* RoomInvitation::m_instance = nullptr;
@@ -149,14 +161,9 @@ bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QS
     const QString creationTime = QString::number(chatpayload::currentSendTime());
     const QString roomJid = accountnames::roomJid(creationTime, deploymentsettings::conferenceHost());
     const QString account = ownAccount();
-    const QString prefix = accountnames::organisationPrefix(account);
-    const QString xmppDomain = deploymentsettings::xmppDomain();
-    const gloox::JID self(utf8(account + QLatin1Char('@') + xmppDomain));
+    const gloox::JID self(utf8(account + QLatin1Char('@') + deploymentsettings::xmppDomain()));
     const std::string selfReason = utf8(QStringLiteral("创建了群：%1。").arg(users));
-    std::vector<gloox::JID> members;
-    for (const QString& id : accountnames::memberIds(jid, accountnames::MemberList::Creating)) {
-        members.emplace_back(utf8(accountnames::memberJid(prefix, id, xmppDomain)));
-    }
+    const std::vector<gloox::JID> members = memberJids(jid, accountnames::MemberList::Creating, account);
 
     RoomEntry* entry = m_RoomList.replace(utf8(roomJid));
     onClientThread([=](gloox::Client& client) {
@@ -199,12 +206,8 @@ void RoomInvitation::AddRoomUser(QString user, QString username, QString jid, QS
     }
     qDebug().noquote() << "AddRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
                        << "username" << username << "qname" << qname << "myname" << myname;
-    const QString prefix = accountnames::organisationPrefix(ownAccount());
-    const QString xmppDomain = deploymentsettings::xmppDomain();
-    std::vector<gloox::JID> invitees;
-    for (const QString& id : accountnames::memberIds(user, accountnames::MemberList::Changing)) {
-        invitees.emplace_back(utf8(accountnames::memberJid(prefix, id, xmppDomain)));
-    }
+    const std::vector<gloox::JID> invitees =
+        memberJids(user, accountnames::MemberList::Changing, ownAccount());
     onClientThread([entry, invitees](gloox::Client&) {
         if (gloox::MUCRoom* room = entry->room) {
             for (const gloox::JID& invitee : invitees) {
