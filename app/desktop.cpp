@@ -6,11 +6,15 @@ namespace {
 Desktop* installed = nullptr;
 }
 
-bool Desktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool Desktop::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 Desktop& Desktop::current() {
     static Desktop real;
     return installed ? *installed : real;
 }
 
-void Desktop::install(Desktop* replacement) { installed = replacement; }
+void Desktop::install(Desktop* replacement) {
+    installed = replacement;
+}

@@ -1,3 +1,5 @@
 #include "app/startup.h"
 
-int main(int argc, char** argv) { return runClient(argc, argv, BRIMLO_PUBLISH); }
+int main(int argc, char** argv) {
+    return runClient(argc, argv, BRIMLO_PUBLISH);
+}

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/logging.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -98,20 +99,20 @@ int runClient(int argc, char** argv, bool publish) {
         QDir::setCurrent(QCoreApplication::applicationDirPath());
     }
 
-    qDebug() << "Apple!";
+    qCDebug(lcApp) << "Apple!";
 
     QCoreApplication::setApplicationName(QStringLiteral("ZELK"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brimlo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brimlo"));
 
     const QStringList arguments = QCoreApplication::arguments();
-    qDebug().noquote() << "Application FilePath:" << arguments.value(0);
+    qCDebug(lcApp).noquote() << "Application FilePath:" << arguments.value(0);
     if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("switchUser")) {
         fileIo.writeIniFile(QStringLiteral("login"), QStringLiteral("switchUser"), QStringLiteral("1"));
     }
 
-    qDebug().noquote() << "------"
-                       << "Brimlo版本号:" << _sVersion << "------";
+    qCDebug(lcApp).noquote() << "------"
+                             << "Brimlo版本号:" << _sVersion << "------";
 
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,4 +1,5 @@
 #include "chat/roominvitation.h"
+#include "chat/logging.h"
 
 #include <gloox/client.h>
 #include <gloox/dataform.h>
@@ -189,7 +190,7 @@ bool RoomInvitation::Creategrouproom(QString qname, const QString& jid, const QS
     });
 
     const QString notice = chatpayload::addedNotice(myname, users);
-    qDebug().noquote() << "_sig_romm_cteatGroudObj-----send" << notice;
+    qCDebug(lcChat).noquote() << "_sig_romm_cteatGroudObj-----send" << notice;
     TalkRoomIntface* facade = TalkRoomIntface::_sgetInstance();
     facade->_slot_cteatGroudObj(jid, roomJid, qname, creationTime);
     QTest::qSleep(announcePauseMs);
@@ -201,11 +202,11 @@ void RoomInvitation::AddRoomUser(QString user, QString username, QString jid, QS
                                  QString uuid) {
     RoomEntry* entry = m_RoomList.find(utf8(jid));
     if (entry == nullptr) {
-        qDebug().noquote() << "AddRoomUser----jid" << jid;
+        qCDebug(lcChat).noquote() << "AddRoomUser----jid" << jid;
         return;
     }
-    qDebug().noquote() << "AddRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
-                       << "username" << username << "qname" << qname << "myname" << myname;
+    qCDebug(lcChat).noquote() << "AddRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
+                              << "username" << username << "qname" << qname << "myname" << myname;
     const std::vector<gloox::JID> invitees =
         memberJids(user, accountnames::MemberList::Changing, ownAccount());
     onClientThread([entry, invitees](gloox::Client&) {
@@ -225,7 +226,7 @@ void RoomInvitation::DelRoomUser(QString user, QString username, QString jid, QS
                                  QString uuid) {
     RoomEntry* entry = m_RoomList.find(utf8(jid));
     if (entry == nullptr) {
-        qDebug().noquote() << "DelRoomUser----jid" << jid;
+        qCDebug(lcChat).noquote() << "DelRoomUser----jid" << jid;
         return;
     }
     // The notice goes first, so that the removed members still receive it.
@@ -233,14 +234,14 @@ void RoomInvitation::DelRoomUser(QString user, QString username, QString jid, QS
     TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(chatpayload::GroupGeneral, notice, jid, myname, qname,
                                                        uuid);
     QTest::qSleep(announcePauseMs);
-    qDebug().noquote() << "DelRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
-                       << "username" << username << "qname" << qname << "myname" << myname;
+    qCDebug(lcChat).noquote() << "DelRoomUser OK" << roomAddress(jid) << " : " << jid << "   user:" << user
+                              << "username" << username << "qname" << qname << "myname" << myname;
     const QString prefix = accountnames::organisationPrefix(ownAccount());
     std::vector<std::string> nicks;
     for (const QString& id : accountnames::memberIds(user, accountnames::MemberList::Changing)) {
         const QString nick = accountnames::memberNick(prefix, id);
         nicks.push_back(utf8(nick));
-        qDebug().noquote() << "kick ok:" << nick;
+        qCDebug(lcChat).noquote() << "kick ok:" << nick;
     }
     onClientThread([entry, nicks](gloox::Client&) {
         if (gloox::MUCRoom* room = entry->room) {
@@ -262,13 +263,13 @@ void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
             room->send(body);
         }
     });
-    qDebug().noquote() << "SendRoomMsg OK" << msg;
+    qCDebug(lcChat).noquote() << "SendRoomMsg OK" << msg;
 }
 
 void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room,
                                                   const gloox::MUCRoomParticipant participant,
                                                   const gloox::Presence& presence) {
-    qDebug().noquote() << "房间名称:" << qt(room->name());
+    qCDebug(lcChat).noquote() << "房间名称:" << qt(room->name());
     if (participant.flags & gloox::UserSelf) {
         if (RoomEntry* entry = m_RoomList.entryOf(room)) {
             entry->inRoom = presence.presence() != gloox::Presence::Unavailable;
@@ -286,10 +287,10 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
         return;
     }
     m_sound.play();
-    qDebug().noquote() << "收到群消息,播放声音2";
+    qCDebug(lcChat).noquote() << "收到群消息,播放声音2";
     room->getRoomInfo();
     const QString body = qt(msg.body());
-    qDebug().noquote().nospace() << "群收到消息内容 " << body;
+    qCDebug(lcChat).noquote().nospace() << "群收到消息内容 " << body;
     const QString routing =
         qt(msg.from().full()) + QLatin1Char('/') + qt(msg.to().full()) + QLatin1Char('/') + qt(msg.id());
     joinIfUnknown(room);
@@ -355,5 +356,5 @@ void RoomInvitation::handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemLis
 
 void RoomInvitation::handleMUCInvitation(const gloox::JID& room, const gloox::JID&, const std::string&,
                                          const std::string&, const std::string&, bool, const std::string&) {
-    qDebug().noquote() << "handleMUCInvitation" << qt(room.full());
+    qCDebug(lcChat).noquote() << "handleMUCInvitation" << qt(room.full());
 }

@@ -1,4 +1,5 @@
 #include "chat/singlechat.h"
+#include "chat/logging.h"
 
 #include <gloox/chatstatefilter.h>
 #include <gloox/message.h>
@@ -76,7 +77,7 @@ void SingleChat::sendChat(const QString& strJid, const QString& body) {
 }
 
 void SingleChat::handleMessageSession(gloox::MessageSession* session) {
-    qDebug().noquote() << "handleMessageSession";
+    qCDebug(lcChat).noquote() << "handleMessageSession";
     gloox::Client* client = m_pClient;
     if (m_pSession != nullptr && m_pSessionClient == client && client != nullptr) {
         client->disposeMessageSession(m_pSession);
@@ -93,11 +94,11 @@ void SingleChat::handleMessageSession(gloox::MessageSession* session) {
 void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*) {
     if (msg.subtype() == gloox::Message::Error) {
         // A bounce of a message of ours, often with its body: nothing the sender said.
-        qDebug().noquote() << "单聊消息发送失败，已丢弃:" << QString::fromStdString(msg.from().full());
+        qCDebug(lcChat).noquote() << "单聊消息发送失败，已丢弃:" << QString::fromStdString(msg.from().full());
         return;
     }
     m_sound.play();
-    qDebug().noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
+    qCDebug(lcChat).noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
 
     const QString accountName = QString::fromStdString(msg.from().username());
     QString body = QString::fromStdString(msg.body());
@@ -109,8 +110,8 @@ void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*
         const QString senderHost = QString::fromStdString(msg.from().server());
         if (accountName.isEmpty() || conferenceHost.isEmpty() ||
             senderHost.compare(conferenceHost, Qt::CaseInsensitive) != 0) {
-            qDebug().noquote() << "单聊消息发送者不是用户也不是群，已丢弃:"
-                               << QString::fromStdString(msg.from().full());
+            qCDebug(lcChat).noquote()
+                << "单聊消息发送者不是用户也不是群，已丢弃:" << QString::fromStdString(msg.from().full());
             return;
         }
         const QString roomJid = accountnames::roomJid(accountName, conferenceHost);

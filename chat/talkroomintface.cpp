@@ -1,4 +1,5 @@
 #include "chat/talkroomintface.h"
+#include "chat/logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -51,7 +52,7 @@ void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QS
                                        QString strCurrentGroubRoom, QString uuid) {
     const QString payload = chatpayload::groupBody(msgType, msg, myName, uuid, strCurrentGroubRoom,
                                                    chatpayload::currentSendTime());
-    qDebug().noquote() << "rooom send msg" << payload;
+    qCDebug(lcChat).noquote() << "rooom send msg" << payload;
     RoomInvitation::getInstance()->SendRoomMsg(jid.toStdString(), payload);
 }
 
@@ -64,19 +65,19 @@ void TalkRoomIntface::setPClient(gloox::Client* pClient) {
 }
 
 void TalkRoomIntface::handleMessageSession(gloox::MessageSession*) {
-    qDebug().noquote() << "TalkRoomIntface::handleMessageSession";
+    qCDebug(lcChat).noquote() << "TalkRoomIntface::handleMessageSession";
 }
 
 void TalkRoomIntface::handleMessage(const gloox::Message&, gloox::MessageSession*) {
-    qDebug().noquote() << "TalkRoomIntface::handleMessage";
+    qCDebug(lcChat).noquote() << "TalkRoomIntface::handleMessage";
 }
 
 void TalkRoomIntface::handleMessageEvent(const gloox::JID&, gloox::MessageEventType) {
-    qDebug().noquote() << "TalkRoomIntface::handleMessageEvent";
+    qCDebug(lcChat).noquote() << "TalkRoomIntface::handleMessageEvent";
 }
 
 void TalkRoomIntface::handleChatState(const gloox::JID&, gloox::ChatStateType) {
-    qDebug().noquote() << "TalkRoomIntface::handleChatState";
+    qCDebug(lcChat).noquote() << "TalkRoomIntface::handleChatState";
 }
 
 void TalkRoomIntface::_slot_appendGroudMsg(QString nike, QString name) {
@@ -85,6 +86,6 @@ void TalkRoomIntface::_slot_appendGroudMsg(QString nike, QString name) {
 
 void TalkRoomIntface::_slot_cteatGroudObj(QString strStartTime, QString nike, QString name,
                                           QString groubnumbername) {
-    qDebug().noquote() << "_______________________ 3 ______________________________.";
+    qCDebug(lcChat).noquote() << "_______________________ 3 ______________________________.";
     emit _sig_cteatGroudObj(strStartTime, nike, name, groubnumbername);
 }

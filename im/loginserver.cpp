@@ -1,4 +1,5 @@
 #include "im/loginserver.h"
+#include "im/logging.h"
 
 #include <gloox/client.h>
 #include <gloox/disco.h>
@@ -70,7 +71,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
         m_bLoggedOut = false;
         m_strAccount = strOid + QStringLiteral("pq") + strUserName;
     }
-    qDebug().noquote() << "登录参数" << strOid << strUserName << strServerName << strServerIp << strPort;
+    qCDebug(lcIm).noquote() << "登录参数" << strOid << strUserName << strServerName << strServerIp << strPort;
     {
         std::lock_guard<std::mutex> locker(m_stateLock);
         m_strPasswd = strPasswd;
@@ -87,7 +88,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
         m_iUserId = strUserName.toInt();
     }
     buildClient(false);
-    qDebug().noquote() << QStringLiteral("请求登录完成操作\n");
+    qCDebug(lcIm).noquote() << QStringLiteral("请求登录完成操作\n");
 }
 
 void LoginServer::rebuildIdentity(const QString& loginNumber) {
@@ -112,7 +113,7 @@ void LoginServer::buildClient(bool logCreation) {
     }
     auto* client = new gloox::Client(jid, password);
     if (logCreation) {
-        qDebug().noquote() << "发送心跳包总数2" << QString::fromStdString(jid.full()) << port;
+        qCDebug(lcIm).noquote() << "发送心跳包总数2" << QString::fromStdString(jid.full()) << port;
     }
     client->setPort(port.toInt());
     client->setPresence(gloox::Presence::Available, 1, gloox::EmptyString);
@@ -147,8 +148,8 @@ void LoginServer::onConnect() {
         loginTime = m_strLoginTime;
         userId = m_iUserId;
     }
-    qDebug().noquote() << "openfire登录成功" << userId;
-    qDebug().noquote() << QStringLiteral("请求登录操作响应结果-登录成功\n");
+    qCDebug(lcIm).noquote() << "openfire登录成功" << userId;
+    qCDebug(lcIm).noquote() << QStringLiteral("请求登录操作响应结果-登录成功\n");
     emit sigGetConReason(QStringLiteral("即时通讯服务连接成功"));
     emit sigGetLoginTime(loginTime, userId);
     bool startHeartBeat = false;
@@ -194,9 +195,9 @@ void LoginServer::onStreamEvent(gloox::StreamEvent event) {
         "LoginServer::onStreamEvent: 登录阶段完成.",
     };
     const int number = static_cast<int>(event);
-    qDebug().noquote() << "LoginServer onTLSConnect:" << number;
+    qCDebug(lcIm).noquote() << "LoginServer onTLSConnect:" << number;
     if (number >= 0 && number < static_cast<int>(sizeof texts / sizeof *texts) && texts[number]) {
-        qDebug().noquote() << QString::fromUtf8(texts[number]);
+        qCDebug(lcIm).noquote() << QString::fromUtf8(texts[number]);
     }
 }
 

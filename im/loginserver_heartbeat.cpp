@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "im/hearteventhandler.h"
+#include "im/logging.h"
 #include "im/loginnumber.h"
 #include "im/loginserver.h"
 #include "im/receiveloop.h"
@@ -61,7 +62,7 @@ int LoginServer::heartBeatThread() {
         if (outstanding >= lostHeartBeatLimit && trafficSinceLastCycle) {
             // Answers held up behind a long backlog: data still arrives, so the connection is alive and
             // a relogin would only drop what is still queued.
-            qDebug().noquote() << "心跳包应答延迟，连接仍有数据" << outstanding;
+            qCDebug(lcIm).noquote() << "心跳包应答延迟，连接仍有数据" << outstanding;
             handler->resetHeartBeatCount();
         } else if (outstanding < lostHeartBeatLimit) {
             // Counted before it is sent: an answer that comes back at once must find it outstanding.
@@ -79,8 +80,8 @@ int LoginServer::heartBeatThread() {
         } else if (reloginUnlessLoggedOut()) {
             ++m_iHeartBeatCount;
             m_iLoseHeartBeat += outstanding;
-            qDebug().noquote() << "发送心跳包总数" << m_iHeartBeatCount << "发送心跳包丢失数"
-                               << m_iLoseHeartBeat << "发送心跳包丢iBeatCount数" << outstanding;
+            qCDebug(lcIm).noquote() << "发送心跳包总数" << m_iHeartBeatCount << "发送心跳包丢失数"
+                                    << m_iLoseHeartBeat << "发送心跳包丢iBeatCount数" << outstanding;
             emit sigAddReconnectionNum();
             emit sigGetHeartBeatCount(m_iHeartBeatCount, m_iLoseHeartBeat);
             handler->resetHeartBeatCount();
@@ -156,7 +157,7 @@ void LoginServer::relogin() {
     replaceCurrent();
     const QString number = loginnumber::get();
     rebuildIdentity(number);
-    qDebug().noquote() << "发送心跳包总数";
+    qCDebug(lcIm).noquote() << "发送心跳包总数";
     QString fullJid;
     QString port;
     {
@@ -164,7 +165,7 @@ void LoginServer::relogin() {
         fullJid = QString::fromStdString(m_jid.full());
         port = m_strPort;
     }
-    qDebug().noquote() << "发送心跳包总数1" << fullJid << port;
+    qCDebug(lcIm).noquote() << "发送心跳包总数1" << fullJid << port;
     buildClient(true);
 }
 
@@ -201,10 +202,10 @@ void LoginServer::onDisconnect(gloox::ConnectionError e) {
         "LoginServer::onResourceBindError 用户(或更高级别的协议)请求断开连接\n",
         "LoginServer::onResourceBindError 有没有有效的连接\n",
     };
-    qDebug().noquote() << QStringLiteral("登录结果响应结果-登录失败\n");
+    qCDebug(lcIm).noquote() << QStringLiteral("登录结果响应结果-登录失败\n");
     emit sigGetConReason(QStringLiteral("即时通讯服务连接失败"));
     const int code = static_cast<int>(e);
     if (code >= 0 && code < static_cast<int>(sizeof texts / sizeof *texts)) {
-        qDebug().noquote() << QString::fromUtf8(texts[code]);
+        qCDebug(lcIm).noquote() << QString::fromUtf8(texts[code]);
     }
 }

@@ -1,4 +1,5 @@
 #include "im/register.h"
+#include "im/logging.h"
 
 #include <gloox/client.h>
 #include <gloox/registration.h>
@@ -27,8 +28,8 @@ void Register::registerToServer(QString strUserName, QString strPassword, QStrin
         return;
     }
     m_pRegisterClient = new gloox::Client(strServerIP.toStdString());
-    qDebug().noquote() << "openfire注册参数 " << strServerIP << strUserName << strServerName << strPort
-                       << strOid;
+    qCDebug(lcIm).noquote() << "openfire注册参数 " << strServerIP << strUserName << strServerName << strPort
+                            << strOid;
     m_pRegisterClient->disableRoster();
     m_pRegisterClient->registerConnectionListener(this);
     m_strAccount = strOid + QStringLiteral("pq") + strUserName;
@@ -53,7 +54,7 @@ void Register::runExchange() {
     QDeadlineTimer deadline(registrationTimeoutMs);
     while (m_pRegisterClient->recv(ReceiveLoop::sliceMicroseconds) == gloox::ConnNoError) {
         if (deadline.hasExpired()) {
-            qDebug().noquote() << "Register::registerToServer 服务器无应答,注册已放弃";
+            qCDebug(lcIm).noquote() << "Register::registerToServer 服务器无应答,注册已放弃";
             m_pRegisterClient->disconnect();
             break;
         }
@@ -105,7 +106,7 @@ void Register::handleRegistrationResult(const gloox::JID& from, gloox::Registrat
     };
     const int result = static_cast<int>(regResult);
     if (result >= 0 && result < static_cast<int>(sizeof texts / sizeof *texts) && texts[result]) {
-        qDebug().noquote() << QString::fromUtf8(texts[result]);
+        qCDebug(lcIm).noquote() << QString::fromUtf8(texts[result]);
     }
 }
 

@@ -10,8 +10,12 @@ QString documentsFolder() {
     return locations.isEmpty() ? QString() : locations.first();
 }
 
-QString dataFolder() { return documentsFolder() + QStringLiteral("/brimlo_zelk"); }
+QString dataFolder() {
+    return documentsFolder() + QStringLiteral("/brimlo_zelk");
+}
 
-QString userSettingsFile() { return dataFolder() + QStringLiteral("/setting.ini"); }
+QString userSettingsFile() {
+    return dataFolder() + QStringLiteral("/setting.ini");
+}
 
 }  // namespace datapaths

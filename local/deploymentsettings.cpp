@@ -25,7 +25,9 @@ QString settingsFilePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/brimlo.ini");
 }
 
-QString xmppDomain() { return value("BRIMLO_XMPP_DOMAIN", QStringLiteral("xmppDomain")); }
+QString xmppDomain() {
+    return value("BRIMLO_XMPP_DOMAIN", QStringLiteral("xmppDomain"));
+}
 
 QString conferenceHost() {
     const QString configured = value("BRIMLO_CONFERENCE_HOST", QStringLiteral("conferenceHost"));
@@ -36,7 +38,9 @@ QString conferenceHost() {
     return domain.isEmpty() ? QString() : QStringLiteral("conference.") + domain;
 }
 
-QString imCaCertificateFile() { return value("BRIMLO_IM_CA_FILE", QStringLiteral("caCertificateFile")); }
+QString imCaCertificateFile() {
+    return value("BRIMLO_IM_CA_FILE", QStringLiteral("caCertificateFile"));
+}
 
 QString registrationPassword() {
     return value("BRIMLO_IM_REGISTRATION_PASSWORD", QStringLiteral("registrationPassword"));

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "local/fileio.h"
+#include "local/logging.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ const QString loginGroup = QStringLiteral("login");
 void takeAddresses(const QHostInfo& info, QString& strIp) {
     const QList<QHostAddress> addresses = info.addresses();
     for (const QHostAddress& address : addresses) {
-        qDebug().noquote() << "2 Found address suess:" << address.toString();
+        qCDebug(lcLocal).noquote() << "2 Found address suess:" << address.toString();
         strIp = address.toString();
     }
 }
@@ -68,9 +69,9 @@ QString FileIo::getDNSFromFile() {
 
 QString FileIo::getIPFromDNS() {
     const QHostInfo info = QHostInfo::fromName(getDNSFromFile());
-    qDebug().noquote() << "login - dnsip" << readIniFile(loginGroup, QStringLiteral("dnsip"));
+    qCDebug(lcLocal).noquote() << "login - dnsip" << readIniFile(loginGroup, QStringLiteral("dnsip"));
     if (info.error() != QHostInfo::NoError) {
-        qDebug().noquote() << "Lookup failed:" << info.errorString();
+        qCDebug(lcLocal).noquote() << "Lookup failed:" << info.errorString();
         return strIp;
     }
     takeAddresses(info, strIp);
@@ -79,7 +80,7 @@ QString FileIo::getIPFromDNS() {
 
 void FileIo::slot_get_ip(QHostInfo host_info) {
     if (host_info.error() != QHostInfo::NoError) {
-        qDebug().noquote() << "1 Lookup failed:" << host_info.errorString();
+        qCDebug(lcLocal).noquote() << "1 Lookup failed:" << host_info.errorString();
     }
     takeAddresses(host_info, strIp);
     emit sigDomainResolutionOpenfire(strIp);

@@ -5,6 +5,7 @@
 
 #include "local/datapaths.h"
 #include "local/fileio.h"
+#include "local/logging.h"
 #include "local/receivedfiles.h"
 
 namespace {
@@ -57,38 +58,38 @@ QString FileIo::readinifilepath() {
     const int separator = stored.lastIndexOf(QLatin1Char('/'));
     const QString folder = separator < 0 ? QStringLiteral(".") : stored.left(separator);
     if (QDir(folder).exists()) {
-        qDebug().noquote() << "上次打开文件对话框选择目录，读取ini文件记录1" << folder << stored;
+        qCDebug(lcLocal).noquote() << "上次打开文件对话框选择目录，读取ini文件记录1" << folder << stored;
         return QStringLiteral("file:///") + stored;
     }
-    qDebug().noquote() << "上次打开文件对话框选择目录，读取ini文件记录2"
-                       << datapaths::dataFolder() + QStringLiteral("/file/");
+    qCDebug(lcLocal).noquote() << "上次打开文件对话框选择目录，读取ini文件记录2"
+                               << datapaths::dataFolder() + QStringLiteral("/file/");
     return QStringLiteral("file:///") + datapaths::dataFolder() + QStringLiteral("/file");
 }
 
 void FileIo::writeinifilepath(QString strfirepath) {
-    qDebug().noquote() << "打开文件对话框选择目录，并保存到ini文件" << strfirepath;
+    qCDebug(lcLocal).noquote() << "打开文件对话框选择目录，并保存到ini文件" << strfirepath;
     writeIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"), strfirepath);
 }
 
 void FileIo::writeiniSendfilenotes(QString strfilepath, QString strfilename, QString strSendTime) {
-    qDebug().noquote() << "发送文件记录并保存到ini文件" << strfilepath << strfilename << strSendTime;
+    qCDebug(lcLocal).noquote() << "发送文件记录并保存到ini文件" << strfilepath << strfilename << strSendTime;
     writeValue(sendNotesFile(), QStringLiteral("Sendfilenotes"), strSendTime + strfilename, strfilepath);
 }
 
 QString FileIo::readiniSendfilenotes(QString strfilename, QString strSendTime) {
-    qDebug().noquote() << "读取发送文件记录ini文件:" << strfilename << strSendTime;
+    qCDebug(lcLocal).noquote() << "读取发送文件记录ini文件:" << strfilename << strSendTime;
     const QString path = existingOrEmpty(
         readValue(sendNotesFile(), QStringLiteral("Sendfilenotes"), strSendTime + strfilename));
     if (!path.isEmpty()) {
-        qDebug().noquote() << "读取发送文件记录ini文件:" << path;
+        qCDebug(lcLocal).noquote() << "读取发送文件记录ini文件:" << path;
     }
     return path;
 }
 
 void FileIo::writeiniRevfilenotes(QString strfilepath, QString strfilename, QString strSendTime,
                                   QString struuid) {
-    qDebug().noquote() << "接收文件记录并保存到ini文件" << strfilepath << strfilename << strSendTime
-                       << struuid;
+    qCDebug(lcLocal).noquote() << "接收文件记录并保存到ini文件" << strfilepath << strfilename << strSendTime
+                               << struuid;
     writeValue(receivedNotesFile(), QStringLiteral("Receivedfilenotes"), struuid + strfilename, strfilepath);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "local/fileio.h"
+#include "local/logging.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ QString readContent(const QSharedMemory& memory) {
 // keeps the old one. Call under the segment's lock.
 bool writeContent(QSharedMemory& memory, const QString& content) {
     const QByteArray bytes = content.toLocal8Bit();
-    qDebug().noquote() << "from_size:" << bytes.size() + 1 << " shareMemory.size:" << memory.size();
+    qCDebug(lcLocal).noquote() << "from_size:" << bytes.size() + 1 << " shareMemory.size:" << memory.size();
     if (bytes.size() + 1 > memory.size()) {
-        qDebug().noquote() << "shareMemory: list too long for the segment, left unchanged:" << content;
+        qCDebug(lcLocal).noquote() << "shareMemory: list too long for the segment, left unchanged:"
+                                   << content;
         return false;
     }
     std::memcpy(memory.data(), bytes.constData(), size_t(bytes.size()) + 1);
@@ -53,14 +55,15 @@ bool heldByThisProcessOnly(const QSharedMemory& memory) {
 bool createOrAttach(QSharedMemory& memory) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (memory.create(segmentSize, QSharedMemory::ReadWrite)) {
-            qDebug().noquote() << "shareMemory.create successful";
+            qCDebug(lcLocal).noquote() << "shareMemory.create successful";
             return true;
         }
-        qDebug().noquote() << "shareMemory.create error(code 4 for AlreadyExists):" << int(memory.error());
+        qCDebug(lcLocal).noquote() << "shareMemory.create error(code 4 for AlreadyExists):"
+                                   << int(memory.error());
         if (memory.attach(QSharedMemory::ReadWrite)) {
             if (heldByThisProcessOnly(memory) && memory.lock()) {
-                qDebug().noquote() << "shareMemory: left by copies that ended, list cleared:"
-                                   << readContent(memory);
+                qCDebug(lcLocal).noquote()
+                    << "shareMemory: left by copies that ended, list cleared:" << readContent(memory);
                 writeContent(memory, QString());
                 memory.unlock();
             }
@@ -76,16 +79,17 @@ QString FileIo::exereadsharememory() {
     shareMemory->setKey(segmentKey);
     const bool wasAttached = shareMemory->isAttached();
     if (!wasAttached && !shareMemory->attach(QSharedMemory::ReadWrite)) {
-        qDebug().noquote() << tr("fileio: can not attach shared Memory") << shareMemory->errorString();
+        qCDebug(lcLocal).noquote() << tr("fileio: can not attach shared Memory")
+                                   << shareMemory->errorString();
         return QString();
     }
     QString content;
     if (shareMemory->lock()) {
         content = readContent(*shareMemory);
-        qDebug().noquote() << "exereadsharememory:" << content;
+        qCDebug(lcLocal).noquote() << "exereadsharememory:" << content;
         shareMemory->unlock();
     } else {
-        qDebug().noquote() << "exereadsharememory: lock failed:" << shareMemory->errorString();
+        qCDebug(lcLocal).noquote() << "exereadsharememory: lock failed:" << shareMemory->errorString();
     }
     // Only an attachment made for this read ends with it; one kept by a save stays.
     if (!wasAttached) {
@@ -97,18 +101,19 @@ QString FileIo::exereadsharememory() {
 void FileIo::exesavesharememory(QString struser) {
     shareMemory->setKey(segmentKey);
     if (!shareMemory->isAttached() && !createOrAttach(*shareMemory)) {
-        qDebug().noquote() << tr("fileio: can not attach shared Memory") << shareMemory->errorString();
+        qCDebug(lcLocal).noquote() << tr("fileio: can not attach shared Memory")
+                                   << shareMemory->errorString();
         return;
     }
     if (!shareMemory->lock()) {
-        qDebug().noquote() << "exesavesharememory: lock failed:" << shareMemory->errorString();
+        qCDebug(lcLocal).noquote() << "exesavesharememory: lock failed:" << shareMemory->errorString();
         return;
     }
     // Read and write under one hold of the lock, so a save by another copy cannot slip in between.
     const QString content = readContent(*shareMemory) + entryMark + struser;
-    qDebug().noquote() << "prepare the from str:" << content;
+    qCDebug(lcLocal).noquote() << "prepare the from str:" << content;
     if (writeContent(*shareMemory, content)) {
-        qDebug().noquote() << "exesavesharememory memcpy OK:" << readContent(*shareMemory);
+        qCDebug(lcLocal).noquote() << "exesavesharememory memcpy OK:" << readContent(*shareMemory);
     }
     shareMemory->unlock();
 }
@@ -119,19 +124,20 @@ void FileIo::exequitsharememory(QString struser) {
     }
     shareMemory->setKey(segmentKey);
     if (!shareMemory->isAttached() && !shareMemory->attach(QSharedMemory::ReadWrite)) {
-        qDebug().noquote() << tr("fileio: can not attach shared Memory") << shareMemory->errorString();
+        qCDebug(lcLocal).noquote() << tr("fileio: can not attach shared Memory")
+                                   << shareMemory->errorString();
         return;
     }
     if (!shareMemory->lock()) {
-        qDebug().noquote() << "exequitsharememory: lock failed:" << shareMemory->errorString();
+        qCDebug(lcLocal).noquote() << "exequitsharememory: lock failed:" << shareMemory->errorString();
         return;
     }
     const QString current = readContent(*shareMemory);
-    qDebug().noquote() << "exereadsharememory:" << current;
+    qCDebug(lcLocal).noquote() << "exereadsharememory:" << current;
     const QString content = withoutEntries(current, struser);
-    qDebug().noquote() << "prepare the from str:" << content;
+    qCDebug(lcLocal).noquote() << "prepare the from str:" << content;
     if (writeContent(*shareMemory, content)) {
-        qDebug().noquote() << "----- exequitsharememory memcpy OK:" << readContent(*shareMemory);
+        qCDebug(lcLocal).noquote() << "----- exequitsharememory memcpy OK:" << readContent(*shareMemory);
     }
     shareMemory->unlock();
 }
@@ -141,7 +147,7 @@ bool FileIo::findstrusersharememory(QString struser) {
         return false;
     }
     const QString content = exereadsharememory();
-    qDebug().noquote() << "findstrusersharememory str:" << content;
-    qDebug().noquote() << "struser:" << struser;
+    qCDebug(lcLocal).noquote() << "findstrusersharememory str:" << content;
+    qCDebug(lcLocal).noquote() << "struser:" << struser;
     return content.split(entryMark).contains(struser);
 }

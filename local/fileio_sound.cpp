@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "local/fileio.h"
+#include "local/logging.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void FileIo::warningtone() {
 
 void FileIo::playmusic(QString filename) {
     stopmusic();
-    qDebug().noquote() << tr("-------------start ffplay -----------");
+    qCDebug(lcLocal).noquote() << tr("-------------start ffplay -----------");
     const QString program = playerProgram();
     if (program.isEmpty()) {
         return;

@@ -1,4 +1,5 @@
 #include "media/chatvoicemessage.h"
+#include "media/logging.h"
 
 #include <QAudioRecorder>
 #include <QDebug>
@@ -86,7 +87,7 @@ bool ChatVoiceMessage::isDirExist(QString strFolder) {
 
 void ChatVoiceMessage::startRecorder(QString strTime) {
     if (!isPlainName(strTime)) {
-        qDebug().noquote() << "ChatVoiceMessage::startRecorder 语音文件名无效:" << strTime;
+        qCDebug(lcMedia).noquote() << "ChatVoiceMessage::startRecorder 语音文件名无效:" << strTime;
         m_currentVoicePath.clear();
         return;
     }
@@ -122,7 +123,7 @@ QString ChatVoiceMessage::stopRecorder(bool isSender) {
         return m_currentVoicePath;
     }
     if (QFile::remove(m_currentVoicePath)) {
-        qDebug().noquote() << "remove tmp voice file";
+        qCDebug(lcMedia).noquote() << "remove tmp voice file";
     }
     return QString();
 }

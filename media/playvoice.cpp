@@ -1,4 +1,5 @@
 #include "media/playvoice.h"
+#include "media/logging.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ void PlayVoice::outputStopped(QAudioOutput* output) {
         return;  // already released after playing to the end
     }
     if (output->error() != QAudio::NoError) {
-        qDebug().noquote() << "PlayVoice 播放语音失败, 错误码:" << int(output->error());
+        qCDebug(lcMedia).noquote() << "PlayVoice 播放语音失败, 错误码:" << int(output->error());
         emit playFinished();
     }
     output->deleteLater();
@@ -100,7 +101,7 @@ void PlayVoice::run() {
     QFile file(path);
     WavStream wav;
     if (!file.open(QIODevice::ReadOnly) || !readWavHeader(file, &wav)) {
-        qDebug().noquote() << "PlayVoice 无法播放语音文件:" << path;
+        qCDebug(lcMedia).noquote() << "PlayVoice 无法播放语音文件:" << path;
         emit playFinished();
         return;
     }

@@ -1,4 +1,5 @@
 #include "media/screenshot.h"
+#include "media/logging.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -417,13 +418,13 @@ void ScreenShot::updateMoveControlMouseShape(controlPointEnum point) {
 void ScreenShot::sendCapture(const QString& timeStamp) {
     const QString folder = pictureCacheFolder();
     const QString path = folder + QStringLiteral("截图") + timeStamp + QStringLiteral(".jpg");
-    qDebug().noquote() << "picName:" << path;
+    qCDebug(lcMedia).noquote() << "picName:" << path;
     refreshCapturedPixmap();
     // A capture that could not be written is not handed on as if it had been.
     if (QDir().mkpath(folder) && m_capturedPixmap.save(path, "JPG")) {
         emit finishPixmap(path, m_userId);
     } else {
-        qDebug().noquote() << "ScreenShot 截图保存失败:" << path;
+        qCDebug(lcMedia).noquote() << "ScreenShot 截图保存失败:" << path;
     }
     hide();
 }

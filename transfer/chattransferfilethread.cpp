@@ -1,4 +1,5 @@
 #include "transfer/chattransferfilethread.h"
+#include "transfer/logging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -56,7 +57,7 @@ bool ChatTransferFileThread::start() {
         return false;
     }
     m_file.setFileName(strFilePath);
-    qDebug().noquote() << "上传文件名字" << strFilePath;
+    qCDebug(lcTransfer).noquote() << "上传文件名字" << strFilePath;
     if (!m_file.open(QIODevice::ReadOnly) || !m_file.exists() || QFileInfo(strFilePath).isDir()) {
         Dialogs::current().about(nullptr, QStringLiteral("错误提示"),
                                  strFilePath + QStringLiteral("文件是空文件或是文件夹"));
@@ -65,42 +66,42 @@ bool ChatTransferFileThread::start() {
     }
 
     // The body streams the file from disk; the logged steps mark where its pieces are laid out.
-    qDebug().noquote() << "准备上传1";
-    qDebug().noquote() << "准备上传2";
+    qCDebug(lcTransfer).noquote() << "准备上传1";
+    qCDebug(lcTransfer).noquote() << "准备上传2";
     m_body = new UploadBody(strFilePath, &m_file, this);
     m_body->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    qDebug().noquote() << "准备上传3";
+    qCDebug(lcTransfer).noquote() << "准备上传3";
 
     QNetworkRequest request = oarequest::withSessionCookie(strAddr, strJessionId);
     request.setRawHeader("Content-Type",
                          QByteArrayLiteral("multipart/form-data; boundary=") + UploadBody::boundary);
     request.setRawHeader("Content-Length", QByteArray::number(m_body->size()));
 
-    qDebug().noquote() << "开始上传post";
+    qCDebug(lcTransfer).noquote() << "开始上传post";
     m_reply = m_networkManager->post(request, m_body);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &ChatTransferFileThread::onUploadProgress);
     return true;
 }
 
 void ChatTransferFileThread::onUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
-    qDebug().noquote() << "onUploadProgress:" << bytesSent << bytesTotal;
+    qCDebug(lcTransfer).noquote() << "onUploadProgress:" << bytesSent << bytesTotal;
     if (bytesSent == 0 || bytesTotal == 0) {
         return;
     }
-    qDebug().noquote() << "onUploadProgress1:" << bytesSent << bytesTotal;
+    qCDebug(lcTransfer).noquote() << "onUploadProgress1:" << bytesSent << bytesTotal;
     emit sigSendFileData(bytesSent, bytesTotal, struid, strFilePath);
 }
 
 void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
     const QByteArray body = reply->readAll();
-    qDebug().noquote() << "ChatTransferFile _group ba" << oarequest::replyText(body);
+    qCDebug(lcTransfer).noquote() << "ChatTransferFile _group ba" << oarequest::replyText(body);
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << "error:" << error.errorString();
+        qCDebug(lcTransfer).noquote() << "error:" << error.errorString();
     } else if (!document.isObject()) {
-        qDebug().noquote() << "error, shoud json object";
+        qCDebug(lcTransfer).noquote() << "error, shoud json object";
     } else {
         const QJsonObject object = document.object();
         if (object.contains(QLatin1String("status")) &&

@@ -1,4 +1,5 @@
 #include "transfer/downloadmanager.h"
+#include "transfer/logging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -65,14 +66,14 @@ void DownLoadManager::setStallTimeout(int msecs) {
 
 void DownLoadManager::downloadFile(QString url, QString fileName, QString fileType, QString fileSendtime,
                                    QString jid, QString uuid) {
-    qDebug().noquote() << "downloadFile - url" << url << fileName << fileType << fileSendtime;
+    qCDebug(lcTransfer).noquote() << "downloadFile - url" << url << fileName << fileType << fileSendtime;
     if (!m_idle) {
         return;
     }
     // The name comes from a remote message: only its last component is used, inside the month folder.
     const QString safeName = receivedfiles::safeFileName(fileName);
     if (safeName.isEmpty()) {
-        qDebug().noquote() << "downloadFile 文件名不可用" << fileName;
+        qCDebug(lcTransfer).noquote() << "downloadFile 文件名不可用" << fileName;
         emit signalDownloadError();
         return;
     }
@@ -86,7 +87,7 @@ void DownLoadManager::downloadFile(QString url, QString fileName, QString fileTy
                            currentMonth() + QLatin1Char('/');
     if (!isDirExist(folder)) {
         // Nothing is fetched; the front end is told so it does not wait for this file.
-        qDebug().noquote() << "downloadFile 无法创建文件夹" << folder;
+        qCDebug(lcTransfer).noquote() << "downloadFile 无法创建文件夹" << folder;
         m_idle = true;
         emit signalDownloadError();
         return;
@@ -96,13 +97,13 @@ void DownLoadManager::downloadFile(QString url, QString fileName, QString fileTy
     m_targetPath = folder + safeName;
 
     if (!QFileInfo::exists(m_targetPath)) {
-        qDebug().noquote() << "revcer m_strfileName " << m_targetPath;
+        qCDebug(lcTransfer).noquote() << "revcer m_strfileName " << m_targetPath;
     } else if (m_voice) {
-        qDebug().noquote() << "music file exists " << m_targetPath;
+        qCDebug(lcTransfer).noquote() << "music file exists " << m_targetPath;
     } else {
         const QString plain = m_targetPath;
         m_targetPath = receivedfiles::timeStampedPath(plain, receivedfiles::sendTimeSeconds(fileSendtime));
-        qDebug().noquote() << "revcer realName " << plain << fileSendtime << m_targetPath;
+        qCDebug(lcTransfer).noquote() << "revcer realName " << plain << fileSendtime << m_targetPath;
     }
     if (QFileInfo::exists(m_targetPath)) {
         QFile::remove(m_targetPath);
@@ -125,8 +126,8 @@ void DownLoadManager::onReadyRead() {
     const qint64 appended = appendAvailable(m_fileReply, m_targetPath);
     if (appended < 0) {
         // A lost chunk would leave a corrupt file behind a success report.
-        qDebug().noquote() << "__________"
-                           << "写入文件失败" << m_targetPath;
+        qCDebug(lcTransfer).noquote() << "__________"
+                                      << "写入文件失败" << m_targetPath;
         stopFileDownload();
         return;
     }
@@ -152,8 +153,8 @@ void DownLoadManager::onFinished() {
     const QFileInfo target(m_targetPath);
     if (!target.isFile() || target.size() != m_bytesWritten) {
         // The file was removed or replaced while it was written: what is there is not the download.
-        qDebug().noquote() << "__________"
-                           << "下载文件不完整" << m_targetPath;
+        qCDebug(lcTransfer).noquote() << "__________"
+                                      << "下载文件不完整" << m_targetPath;
         stopFileDownload();
         return;
     }
@@ -178,7 +179,7 @@ void DownLoadManager::onError(QNetworkReply::NetworkError code) {
     if (sender() != m_fileReply || !m_fileReply) {
         return;
     }
-    qDebug().noquote() << "__________" + m_fileReply->errorString();
+    qCDebug(lcTransfer).noquote() << "__________" + m_fileReply->errorString();
     stopFileDownload();
 }
 
@@ -224,8 +225,8 @@ void DownLoadManager::appendToOwnPath() {
     const QString path = reply->property(kTargetPathProperty).toString();
     if (appendAvailable(reply, path) < 0) {
         // A file with a chunk missing is no usable file; the aborted fetch removes it.
-        qDebug().noquote() << "__________"
-                           << "写入文件失败" << path;
+        qCDebug(lcTransfer).noquote() << "__________"
+                                      << "写入文件失败" << path;
         reply->abort();
     }
 }
@@ -259,7 +260,7 @@ QString DownLoadManager::downloadMsgFile(QString url, QString name) {
     }
     const QString safeName = receivedfiles::safeFileName(name);
     if (safeName.isEmpty()) {
-        qDebug().noquote() << "downloadMsgFile 文件名不可用" << name;
+        qCDebug(lcTransfer).noquote() << "downloadMsgFile 文件名不可用" << name;
         return folder;
     }
     m_msgFilePath = folder + QLatin1Char('/') + safeName;
@@ -279,7 +280,7 @@ QString DownLoadManager::strGetFilePath(QString strFileType) {
 }
 
 QString DownLoadManager::getDownloadPath(QString strfileSendtime) {
-    qDebug().noquote() << "strPath" << strfileSendtime << strfileSendtime.left(10);
+    qCDebug(lcTransfer).noquote() << "strPath" << strfileSendtime << strfileSendtime.left(10);
     const qint64 seconds = strfileSendtime.left(10).toLongLong();
     return receivedfiles::fileMonthFolder(QDateTime::fromSecsSinceEpoch(seconds)) + QLatin1Char('/');
 }

@@ -7,6 +7,7 @@
 #include "local/fileio.h"
 #include "local/receivedfiles.h"
 #include "transfer/downloadmanager.h"
+#include "transfer/logging.h"
 
 namespace {
 
@@ -23,18 +24,18 @@ void openFolderOf(const QString& path) {
 void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strfileSendtime, bool bIsfilepath,
                                QString uuid) {
     Q_UNUSED(strExe)
-    qDebug().noquote() << "DownLoadManager::startExe- strFilePath " << strFilePath;
-    qDebug().noquote() << "strfileSendtime" << strfileSendtime;
+    qCDebug(lcTransfer).noquote() << "DownLoadManager::startExe- strFilePath " << strFilePath;
+    qCDebug(lcTransfer).noquote() << "strfileSendtime" << strfileSendtime;
     const QString name = strFilePath.mid(strFilePath.lastIndexOf(QLatin1Char('/')) + 1);
 
-    qDebug().noquote() << "查找接收记录中的文件" << uuid << name;
+    qCDebug(lcTransfer).noquote() << "查找接收记录中的文件" << uuid << name;
     const QString recorded = FileIo().readiniRevfilenotes(name, strfileSendtime, uuid);
     if (!recorded.isEmpty()) {
         if (bIsfilepath) {
-            qDebug().noquote() << "接收记录中找到文件，打开文件夹" << recorded;
+            qCDebug(lcTransfer).noquote() << "接收记录中找到文件，打开文件夹" << recorded;
             openFolderOf(recorded);
         } else {
-            qDebug().noquote() << "接收记录中找到文件,打开文件" << recorded;
+            qCDebug(lcTransfer).noquote() << "接收记录中找到文件,打开文件" << recorded;
             openPath(recorded);
         }
         return;
@@ -46,22 +47,22 @@ void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strf
     }
     const QString stamped =
         receivedfiles::timeStampedPath(strFilePath, receivedfiles::sendTimeSeconds(sendTime));
-    qDebug().noquote() << "查找加时间戳的文件" << stamped;
+    qCDebug(lcTransfer).noquote() << "查找加时间戳的文件" << stamped;
     if (QFileInfo::exists(stamped)) {
         if (bIsfilepath) {
-            qDebug().noquote() << "找到加时间戳的文件，打开文件夹" << stamped;
+            qCDebug(lcTransfer).noquote() << "找到加时间戳的文件，打开文件夹" << stamped;
             openFolderOf(stamped);
         } else {
-            qDebug().noquote() << "找到加时间戳的文件，打开文件" << stamped;
+            qCDebug(lcTransfer).noquote() << "找到加时间戳的文件，打开文件" << stamped;
             openPath(stamped);
         }
         return;
     }
     if (bIsfilepath) {
-        qDebug().noquote() << "不存在带时间戳的文件,打开文件夹" << strFilePath;
+        qCDebug(lcTransfer).noquote() << "不存在带时间戳的文件,打开文件夹" << strFilePath;
         openFolderOf(strFilePath);
     } else {
-        qDebug().noquote() << "不存在带时间戳的文件,打开文件" << strFilePath;
+        qCDebug(lcTransfer).noquote() << "不存在带时间戳的文件,打开文件" << strFilePath;
         openPath(strFilePath);
     }
 }

@@ -1,4 +1,5 @@
 #include "web/bridgegate.h"
+#include "web/logging.h"
 
 #include <QDebug>
 #include <QWebEnginePage>
@@ -26,10 +27,10 @@ void BridgeGate::zelk_sms(QString msg1, QString msg2, QString msg3) {
     const QUrl from = m_page ? m_page->url() : QUrl();
     if (!sameOrigin(from, m_trusted)) {
         // Scheme, host and port only: the address itself may carry the session id.
-        qDebug().noquote() << "zelk_sms ignored, page not from the OA server:"
-                           << from.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                            QUrl::RemoveUserInfo)
-                                  .toString();
+        qCDebug(lcWeb).noquote() << "zelk_sms ignored, page not from the OA server:"
+                                 << from.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                                  QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                        .toString();
         return;
     }
     m_bridge->zelk_sms(msg1, msg2, msg3);

@@ -1,4 +1,5 @@
 #include "web/browserwindow.h"
+#include "web/logging.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -53,7 +54,7 @@ BrowserWindow::BrowserWindow(Browser* browser, QWebEngineProfile* profile, bool 
         m_progressBar = new QProgressBar(this);
         QToolBar* toolbar = createToolBar();
         addToolBar(toolbar);
-        qDebug().noquote() << "addToolBar :";
+        qCDebug(lcWeb).noquote() << "addToolBar :";
     }
 
     auto* centralWidget = new QWidget(this);
@@ -94,7 +95,7 @@ BrowserWindow::BrowserWindow(Browser* browser, QWebEngineProfile* profile, bool 
 
     handleWebViewTitleChanged(QString());
     m_tabWidget->createTab();
-    qDebug().noquote() << "createTab";
+    qCDebug(lcWeb).noquote() << "createTab";
     // A top-level window would otherwise be held to two thirds of the screen.
     resize(sizeHint());
 }
@@ -149,7 +150,7 @@ QToolBar* BrowserWindow::createToolBar() {
     m_urlLineEdit->setClearButtonEnabled(true);
     navigationBar->addWidget(m_urlLineEdit);
 
-    qDebug().noquote() << "creat navigationBar ok";
+    qCDebug(lcWeb).noquote() << "creat navigationBar ok";
     return navigationBar;
 }
 
@@ -193,7 +194,7 @@ void BrowserWindow::handleWebActionEnabledChanged(QWebEnginePage::WebAction acti
 void BrowserWindow::updateAddressBar(const QUrl& url) {
     m_urlLineEdit->setText(addressBarText(url));
     const QString full = url.toDisplayString();
-    qDebug().noquote() << full;
+    qCDebug(lcWeb).noquote() << full;
     WebPage::setLastClickedLink(full);
     m_tabWidget->setFocus();
 }
@@ -221,5 +222,5 @@ void BrowserWindow::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     deleteLater();
-    qDebug().noquote() << "退出Brimlo浏览器";
+    qCDebug(lcWeb).noquote() << "退出Brimlo浏览器";
 }

@@ -1,4 +1,5 @@
 #include "web/downloadmanagerwidget.h"
+#include "web/logging.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -35,13 +36,13 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) 
         return;
     }
     download->setProperty(handledProperty, true);
-    qDebug().noquote() << "downloadRequested";
+    qCDebug(lcWeb).noquote() << "downloadRequested";
 
     const QString suggested =
         FileIo::proposedSavePath(FileIo().readinifilepath(), download->downloadFileName());
     const QString path =
         Dialogs::current().getSaveFileName(this, QStringLiteral("保存为"), suggested, QString());
-    qDebug().noquote() << "fileSaveNewPath:" << suggested << "path:" << path;
+    qCDebug(lcWeb).noquote() << "fileSaveNewPath:" << suggested << "path:" << path;
     if (path.isEmpty()) {
         return;
     }

@@ -1,4 +1,5 @@
 #include "web/downloadwidget.h"
+#include "web/logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -116,6 +117,6 @@ QString DownloadWidget::downloadPath() const {
 void DownloadWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     Q_UNUSED(event)
     const QString path = downloadPath();
-    qDebug().noquote() << path;
+    qCDebug(lcWeb).noquote() << path;
     Desktop::current().openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }

@@ -1,4 +1,5 @@
 #include "web/sigwebengnie.h"
+#include "web/logging.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -30,9 +31,9 @@ sigWebEngnie::sigWebEngnie(QWidget* parent) : QWebEngineView(parent) {
 sigWebEngnie::sigWebEngnie(QString url, QString title1, bool maxshow, QString urlHead, QWidget* parent)
     : QWebEngineView(parent) {
     deleteWebWindowsOnQuit();
-    qDebug().noquote() << "maxshow:" << (maxshow ? "true" : "false");
+    qCDebug(lcWeb).noquote() << "maxshow:" << (maxshow ? "true" : "false");
     if (urlHead.isEmpty()) {
-        qDebug().noquote() << "urlHead.isEmpty():" << urlHead;
+        qCDebug(lcWeb).noquote() << "urlHead.isEmpty():" << urlHead;
     } else {
         m_strUrlHead = urlHead;
     }
@@ -40,9 +41,9 @@ sigWebEngnie::sigWebEngnie(QString url, QString title1, bool maxshow, QString ur
     placeCentred();
     if (maxshow) {
         showMaximized();
-        qDebug().noquote() << "showMaximized Window";
+        qCDebug(lcWeb).noquote() << "showMaximized Window";
     } else {
-        qDebug().noquote() << "showNormal Window";
+        qCDebug(lcWeb).noquote() << "showNormal Window";
     }
 }
 
@@ -95,10 +96,10 @@ void sigWebEngnie::placeCentred() {
         setGeometry((desktop.width() - placedWidth) / 2, (desktop.height() - placedHeight) / 2, placedWidth,
                     placedHeight);
         show();
-        qDebug().noquote() << "this->show Window";
+        qCDebug(lcWeb).noquote() << "this->show Window";
     } else {
         showNormal();
-        qDebug().noquote() << "this->showNormal Window";
+        qCDebug(lcWeb).noquote() << "this->showNormal Window";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "web/tabwidget.h"
+#include "web/logging.h"
 
 #include <QDebug>
 #include <QMenu>
@@ -21,7 +22,7 @@ const char* const tabStyleSheet =
 }  // namespace
 
 TabWidget::TabWidget(QWebEngineProfile* profile, QWidget* parent) : QTabWidget(parent), m_profile(profile) {
-    qDebug().noquote() << "TabWidget 1:";
+    qCDebug(lcWeb).noquote() << "TabWidget 1:";
     QTabBar* bar = tabBar();
     bar->setTabsClosable(true);
     bar->setSelectionBehaviorOnRemove(QTabBar::SelectPreviousTab);
@@ -46,7 +47,7 @@ TabWidget::TabWidget(QWebEngineProfile* profile, QWidget* parent) : QTabWidget(p
     installed = new TWebEngineUrlRequestInterceptor(defaultProfile);
     defaultProfile->setUrlRequestInterceptor(installed);
     delete replaced;
-    qDebug().noquote() << "TabWidget 2:";
+    qCDebug(lcWeb).noquote() << "TabWidget 2:";
 }
 
 void TabWidget::handleCurrentChanged(int index) {
@@ -162,9 +163,9 @@ void TabWidget::setupView(WebView* webView) {
 
 WebView* TabWidget::createTab() {
     WebView* webView = createBackgroundTab();
-    qDebug().noquote() << "setCurrentWidget";
+    qCDebug(lcWeb).noquote() << "setCurrentWidget";
     setCurrentWidget(webView);
-    qDebug().noquote() << "createTab ok:";
+    qCDebug(lcWeb).noquote() << "createTab ok:";
     return webView;
 }
 
@@ -180,7 +181,7 @@ WebView* TabWidget::createBackgroundTab() {
         webView->resize(currentWidget()->size());
     }
     webView->show();
-    qDebug().noquote() << "createBackgroundTab OK:";
+    qCDebug(lcWeb).noquote() << "createBackgroundTab OK:";
     return webView;
 }
 

@@ -1,4 +1,5 @@
 #include "web/webview.h"
+#include "web/logging.h"
 
 #include <QContextMenuEvent>
 #include <QDebug>
@@ -95,7 +96,7 @@ void WebView::logDocumentViewerAddress() {
     const QString sessionId = browserWindow ? browserWindow->sessionId() : QString();
     const QString address = documentViewerLogAddress(WebPage::lastClickedLink(), sessionId);
     if (!address.isEmpty()) {
-        qDebug().noquote() << "webOffice/PDF View:" << address;
+        qCDebug(lcWeb).noquote() << "webOffice/PDF View:" << address;
     }
 }
 
@@ -137,14 +138,14 @@ QWebEngineView* WebView::createWindow(QWebEnginePage::WebWindowType type) {
         return nullptr;
     }
     const QString link = WebPage::lastClickedLink();
-    qDebug().noquote() << "mLastClickedLink:" << link;
-    qDebug().noquote() << "Type:" << type;
+    qCDebug(lcWeb).noquote() << "mLastClickedLink:" << link;
+    qCDebug(lcWeb).noquote() << "Type:" << type;
     switch (type) {
         case QWebEnginePage::WebBrowserTab:
         case QWebEnginePage::WebDialog:
             if (link.contains(QLatin1String("/popwindow")) &&
                 !link.contains(QLatin1String("/popwindow_ie"))) {
-                qDebug().noquote() << "pop window:" << link;
+                qCDebug(lcWeb).noquote() << "pop window:" << link;
                 auto* popup = new WebPopupWindow(page()->profile());
                 connect(popup->view(), &WebView::devToolsRequested, this, &WebView::devToolsRequested);
                 popup->resize(800, 600);
@@ -152,7 +153,7 @@ QWebEngineView* WebView::createWindow(QWebEnginePage::WebWindowType type) {
                 WebPage::setLastClickedLink(QString());
                 return popup->view();
             }
-            qDebug().noquote() << "createTab2";
+            qCDebug(lcWeb).noquote() << "createTab2";
             return mainWindow->tabWidget()->createTab();
         case QWebEnginePage::WebBrowserWindow:
             if (Browser* browser = mainWindow->browser()) {

@@ -1,4 +1,5 @@
 #include "webservices/chatmessagetoserver.h"
+#include "webservices/logging.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -36,6 +37,6 @@ void ChatMessageToServer::replyFinished(QNetworkReply* reply) {
     emit sigReplyMessage(oarequest::replyText(body));
     const QString problem = replyrules::messagePostProblem(body);
     if (!problem.isEmpty()) {
-        qDebug().noquote() << problem;
+        qCDebug(lcOa).noquote() << problem;
     }
 }

@@ -1,4 +1,5 @@
 #include "webservices/conversationlist.h"
+#include "webservices/logging.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -44,7 +45,7 @@ void ConversationList::replyFinished(QNetworkReply* reply) {
         return;
     }
     if (m_iRepetitions >= kMaxRepetitions) {
-        qDebug().noquote() << "ConversationList 会话列表请求多次未完成，不再重试";
+        qCDebug(lcOa).noquote() << "ConversationList 会话列表请求多次未完成，不再重试";
         return;
     }
     if (m_pRepeatTimer->isActive()) {

@@ -1,4 +1,5 @@
 #include "webservices/getclientversion.h"
+#include "webservices/logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,7 +14,7 @@
 GetClientversion::GetClientversion(QObject* parent) : QThread(parent) {}
 
 void GetClientversion::getClientversionfromSever(QString strUrl) {
-    qDebug().noquote() << "最新包版本获取接口地址" << strUrl;
+    qCDebug(lcOa).noquote() << "最新包版本获取接口地址" << strUrl;
     // Each query has a manager of its own, released with its reply.
     auto* manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &GetClientversion::replyFinished);
@@ -41,7 +42,7 @@ void GetClientversion::openIpdatapress(QString strUrl, QString strVersion) {
     // Detached: the updater outlives the client, and no process object is left behind. The call
     // returns once the program has started or failed to.
     if (!QProcess::startDetached(updater, {strVersion, strUrl})) {
-        qDebug().noquote() << "升级程序未能启动:" << updater;
+        qCDebug(lcOa).noquote() << "升级程序未能启动:" << updater;
     }
     QCoreApplication::quit();
 }

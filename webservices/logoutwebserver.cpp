@@ -1,4 +1,5 @@
 #include "webservices/logoutwebserver.h"
+#include "webservices/logging.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -23,7 +24,7 @@ LogoutWebServer* LogoutWebServer::getInstance() {
 
 void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int bFlag) {
     this->bFlag = bFlag;
-    qDebug().noquote() << "logoutServer bFlag: strJessionId:" << bFlag;
+    qCDebug(lcOa).noquote() << "logoutServer bFlag: strJessionId:" << bFlag;
     m_pManager->get(oarequest::withSessionCookie(strSever, strJessionId));
 }
 

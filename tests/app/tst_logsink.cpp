@@ -23,7 +23,9 @@ void log(QtMsgType type, const QString& text, const char* file = nullptr, int li
     outputMessage(type, context, text);
 }
 
-void resetAccount() { log(QtDebugMsg, QStringLiteral("点击了切换用户")); }
+void resetAccount() {
+    log(QtDebugMsg, QStringLiteral("点击了切换用户"));
+}
 
 }  // namespace
 
@@ -43,9 +45,10 @@ private slots:
         QTest::addColumn<QString>("expectedTail");
         QTest::newRow("debug") << int(QtDebugMsg) << QByteArray() << 0 << " Debug: File:()Line:(0)hello";
         QTest::newRow("info-empty-label") << int(QtInfoMsg) << QByteArray() << 0 << "  File:()Line:(0)hello";
-        QTest::newRow("warning-source") << int(QtWarningMsg) << QByteArray("a/b.cpp") << 42
-                                        << " Warning: File:(a/b.cpp)Line:(42)hello";
-        QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray() << 0 << " Critical: File:()Line:(0)hello";
+        QTest::newRow("warning-source")
+            << int(QtWarningMsg) << QByteArray("a/b.cpp") << 42 << " Warning: File:(a/b.cpp)Line:(42)hello";
+        QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray() << 0
+                                  << " Critical: File:()Line:(0)hello";
         QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray() << 0 << " Fatal: File:()Line:(0)hello";
     }
     void recordFormat() {
@@ -54,8 +57,8 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, expectedTail);
         const QDateTime when(QDate(2020, 1, 15), QTime(9, 5, 7, 3));
-        const QString record = logsink::formatRecord(QtMsgType(type), file.isNull() ? nullptr : file.constData(),
-                                                     line, QStringLiteral("hello"), when);
+        const QString record = logsink::formatRecord(
+            QtMsgType(type), file.isNull() ? nullptr : file.constData(), line, QStringLiteral("hello"), when);
         const QString stamp = QLocale::system().toString(when, QStringLiteral("ddd"));
         QCOMPARE(record, QStringLiteral("(2020-01-15 09:05:07:003-%1)").arg(stamp) + expectedTail);
     }
@@ -63,16 +66,18 @@ private slots:
     void writesLineWithCrLfInUtf8() {
         log(QtDebugMsg, QStringLiteral("Apple! 中文"));
         const QByteArray content = readLog(QString());
-        QVERIFY(content.endsWith(" Debug: File:()Line:(0)" + QStringLiteral("Apple! 中文").toUtf8() + "\r\n"));
+        QVERIFY(
+            content.endsWith(" Debug: File:()Line:(0)" + QStringLiteral("Apple! 中文").toUtf8() + "\r\n"));
         QVERIFY(content.startsWith('('));
         QCOMPARE(content.count("\r\n"), 1);
     }
 
     void noiseLeavesNoTrace_data() {
         QTest::addColumn<QString>("text");
-        for (const char* noise : {"Binding loop detected for property \"x\"", "qrc:/a.qml:3: ReferenceError: y",
-                                  "QML Item isn't a parent or sibling", "Cannot call method 'connect' of undefined",
-                                  "Can't assign to existing role 'x'", "Cannot specify left along with x"}) {
+        for (const char* noise :
+             {"Binding loop detected for property \"x\"", "qrc:/a.qml:3: ReferenceError: y",
+              "QML Item isn't a parent or sibling", "Cannot call method 'connect' of undefined",
+              "Can't assign to existing role 'x'", "Cannot specify left along with x"}) {
             QTest::newRow(noise) << QString::fromLatin1(noise);
         }
         QTest::newRow("noise-with-marker") << QStringLiteral("开始保存到共享内存账号: u9 ReferenceError");
@@ -103,7 +108,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("account");
         QTest::newRow("marker-only") << QStringLiteral("开始保存到共享内存账号:") << QString();
-        QTest::newRow("marker-space-name") << QStringLiteral("开始保存到共享内存账号: bob") << QStringLiteral("bob");
+        QTest::newRow("marker-space-name")
+            << QStringLiteral("开始保存到共享内存账号: bob") << QStringLiteral("bob");
         QTest::newRow("switch") << QStringLiteral("x 点击了切换用户 y") << QString();
         QTest::newRow("relogin") << QStringLiteral("点击了重新登录") << QString();
         QTest::newRow("other") << QStringLiteral("hello") << QStringLiteral("prev");
@@ -139,13 +145,20 @@ private slots:
     void sessionIdsHidden_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("query") << "http://oa/a.jsp?JSESSIONID1=ABC123&x=1" << "http://oa/a.jsp?JSESSIONID1=***&x=1";
-        QTest::newRow("end") << "url: http://oa/?JSESSIONID1=ABC" << "url: http://oa/?JSESSIONID1=***";
-        QTest::newRow("cookie") << "Cookie: JSESSIONID1=abc; other=2" << "Cookie: JSESSIONID1=***; other=2";
-        QTest::newRow("encoded") << "x?u=a%3Fjsessionid1%3Dsecret%26y" << "x?u=a%3Fjsessionid1%3D***%26y";
-        QTest::newRow("quoted") << "\"JSESSIONID1=v\"" << "\"JSESSIONID1=***\"";
-        QTest::newRow("empty-value") << "JSESSIONID1=&a" << "JSESSIONID1=&a";
-        QTest::newRow("none") << "plain text" << "plain text";
+        QTest::newRow("query") << "http://oa/a.jsp?JSESSIONID1=ABC123&x=1"
+                               << "http://oa/a.jsp?JSESSIONID1=***&x=1";
+        QTest::newRow("end") << "url: http://oa/?JSESSIONID1=ABC"
+                             << "url: http://oa/?JSESSIONID1=***";
+        QTest::newRow("cookie") << "Cookie: JSESSIONID1=abc; other=2"
+                                << "Cookie: JSESSIONID1=***; other=2";
+        QTest::newRow("encoded") << "x?u=a%3Fjsessionid1%3Dsecret%26y"
+                                 << "x?u=a%3Fjsessionid1%3D***%26y";
+        QTest::newRow("quoted") << "\"JSESSIONID1=v\""
+                                << "\"JSESSIONID1=***\"";
+        QTest::newRow("empty-value") << "JSESSIONID1=&a"
+                                     << "JSESSIONID1=&a";
+        QTest::newRow("none") << "plain text"
+                              << "plain text";
     }
     void sessionIdsHidden() {
         QFETCH(QString, text);

@@ -14,9 +14,9 @@ class QTcpSocket;
 // One request as it arrived, byte for byte.
 struct FakeOaRequest {
     QByteArray method;
-    QByteArray target;  // path and query as sent
-    QByteArray path;    // target without the query
-    QByteArray query;   // after "?", without it
+    QByteArray target;                             // path and query as sent
+    QByteArray path;                               // target without the query
+    QByteArray query;                              // after "?", without it
     QList<QPair<QByteArray, QByteArray>> headers;  // in arrival order, names as sent
     QByteArray headerBlock;  // request line and headers up to and including the blank line
     QByteArray body;         // at most the recorded-body limit
@@ -32,13 +32,16 @@ struct FakeOaReply {
     QByteArray reason = "OK";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString bodyFile;          // serve this file as the body instead (large downloads)
-    int delayMs = 0;           // wait before answering
-    bool drop = false;         // close the connection without any answer
-    qint64 truncateAfter = -1; // announce the whole length, send this many body bytes, then close
+    QString bodyFile;           // serve this file as the body instead (large downloads)
+    int delayMs = 0;            // wait before answering
+    bool drop = false;          // close the connection without any answer
+    qint64 truncateAfter = -1;  // announce the whole length, send this many body bytes, then close
 
-    static FakeOaReply withBody(const QByteArray& body, const QByteArray& contentType = "text/html;charset=UTF-8");
-    static FakeOaReply json(const QByteArray& body) { return withBody(body, "application/json;charset=UTF-8"); }
+    static FakeOaReply withBody(const QByteArray& body,
+                                const QByteArray& contentType = "text/html;charset=UTF-8");
+    static FakeOaReply json(const QByteArray& body) {
+        return withBody(body, "application/json;charset=UTF-8");
+    }
     static FakeOaReply withStatus(int code, const QByteArray& reason, const QByteArray& body = QByteArray());
     static FakeOaReply dropped();
 };
@@ -56,7 +59,7 @@ public:
     // Listens on port, or on one the system chooses for 0 (a server started again on its old port).
     bool start(quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const;                        // "http://127.0.0.1:<port>"
+    QString baseUrl() const;                         // "http://127.0.0.1:<port>"
     QString url(const QString& pathAndQuery) const;  // baseUrl() + pathAndQuery
 
     void setRoute(const QByteArray& path, const FakeOaReply& reply);

@@ -20,11 +20,11 @@ bool hasDisplay();
 }  // namespace testenv
 
 // Like QTEST_MAIN, with the private HOME prepared first.
-#define BRIMLO_TEST_MAIN(TestObject)                      \
-    int main(int argc, char** argv) {                     \
-        testenv::prepare();                               \
-        QApplication app(argc, argv);                     \
-        TestObject tc;                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                        \
-        return QTest::qExec(&tc, argc, argv);             \
+#define BRIMLO_TEST_MAIN(TestObject)          \
+    int main(int argc, char** argv) {         \
+        testenv::prepare();                   \
+        QApplication app(argc, argv);         \
+        TestObject tc;                        \
+        QTEST_SET_MAIN_SOURCE_PATH            \
+        return QTest::qExec(&tc, argc, argv); \
     }

@@ -1,0 +1,3 @@
+#include "im/logging.h"
+
+Q_LOGGING_CATEGORY(lcIm, "brimlo.im")

@@ -1,0 +1,3 @@
+#include "webservices/logging.h"
+
+Q_LOGGING_CATEGORY(lcOa, "brimlo.oa")
