@@ -74,6 +74,9 @@ private slots:
     void downloadRefusesUnknownAndMalformedIds_data();
     void downloadRefusesUnknownAndMalformedIds();
     void archiveKeepsHexTextAndCountsUnread();
+    void readMarkersCountEachMessageOnce_data();
+    void readMarkersCountEachMessageOnce();
+    void readMarkerRefusesBadArguments();
     void groupMessagesReachMembersOnly();
     void signatureIsStoredAndLimited();
     void versionNeedsNoSession();
@@ -365,6 +368,78 @@ void TestDevOaServer::archiveKeepsHexTextAndCountsUnread() {
                  .toArray()
                  .size(),
              0);
+}
+
+void TestDevOaServer::readMarkersCountEachMessageOnce_data() {
+    // Steps, alice writing to bob: "post U" archives a message with uuid U; "read U" is bob's marker for
+    // the message U seen in his open conversation; "read" marks the whole conversation; "fetch" is bob's
+    // archive fetch; "alice U" is alice's marker.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("unread");
+    QTest::newRow("nothing read") << QStringList{"post a", "post b"} << QStringList{"a", "b"};
+    QTest::newRow("seen while open") << QStringList{"post a", "read a"} << QStringList{};
+    QTest::newRow("seen before archived") << QStringList{"read a", "post a"} << QStringList{};
+    QTest::newRow("seen one, later unread")
+        << QStringList{"post a", "post b", "read a", "post c"} << QStringList{"b", "c"};
+    QTest::newRow("earlier ones seen with it") << QStringList{"post a", "post b", "read b"} << QStringList{};
+    QTest::newRow("archived twice") << QStringList{"post a", "post a"} << QStringList{"a"};
+    QTest::newRow("whole conversation")
+        << QStringList{"post a", "post b", "read", "post c"} << QStringList{"c"};
+    QTest::newRow("archive fetch") << QStringList{"post a", "fetch", "post b"} << QStringList{"b"};
+    QTest::newRow("unknown uuid") << QStringList{"post a", "read zz"} << QStringList{"a"};
+    QTest::newRow("other reader's marker") << QStringList{"post a", "alice a"} << QStringList{"a"};
+}
+
+void TestDevOaServer::readMarkersCountEachMessageOnce() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, unread);
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+    const QByteArray bob = loginAs(QStringLiteral("bob"));
+    for (const QString& step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QString uuid = words.value(1);
+        QByteArray reply;
+        if (words.at(0) == QLatin1String("post")) {
+            reply = post(
+                QStringLiteral("/messages/post?to=2&kind=user&type=text&data=41&uuid=%1&time=1").arg(uuid),
+                QByteArray(), "multipart/form-data", alice);
+        } else if (words.at(0) == QLatin1String("read")) {
+            reply = post(QStringLiteral("/messages/read?with=1") + (uuid.isEmpty() ? "" : "&uuid=" + uuid),
+                         QByteArray(), "multipart/form-data", bob);
+        } else if (words.at(0) == QLatin1String("alice")) {
+            reply = post(QStringLiteral("/messages/read?with=2&uuid=") + uuid, QByteArray(),
+                         "multipart/form-data", alice);
+        } else {
+            QVERIFY(getJson(QStringLiteral("/messages?with=1"), bob).value(QStringLiteral("flag")).toBool());
+            continue;
+        }
+        QCOMPARE(reply, QByteArray("{\"flag\":true}"));
+    }
+    const QJsonObject entry = getJson(QStringLiteral("/conversations"), bob)
+                                  .value(QStringLiteral("conversations"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+    QCOMPARE(entry.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+    QCOMPARE(entry.value(QStringLiteral("unread")).toInt(), unread.size());
+    QStringList uuids;
+    for (const QJsonValue& value : entry.value(QStringLiteral("unread_uuids")).toArray()) {
+        uuids.append(value.toString());
+    }
+    QCOMPARE(uuids, unread);
+}
+
+void TestDevOaServer::readMarkerRefusesBadArguments() {
+    const QByteArray bob = loginAs(QStringLiteral("bob"));
+    const QByteArray refused("{\"flag\":false,\"msg\":\"消息参数错误\"}");
+    QCOMPARE(post(QStringLiteral("/messages/read?uuid=a"), QByteArray(), "multipart/form-data", bob),
+             refused);
+    QCOMPARE(post(QStringLiteral("/messages/read?with=1&uuid=") + QString(129, QLatin1Char('u')),
+                  QByteArray(), "multipart/form-data", bob),
+             refused);
+    int status = 0;
+    get(QStringLiteral("/messages/read?with=1"), QByteArray("not-a-session"), &status);
+    QCOMPARE(status, 401);
 }
 
 void TestDevOaServer::groupMessagesReachMembersOnly() {

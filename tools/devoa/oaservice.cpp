@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kSignatureLimit = 200;
 constexpr int kMessageLimit = 200;
+constexpr int kUnreadUuidLimit = 200;
+constexpr int kReadMarkLimit = 10000;
+constexpr int kUuidLimit = 128;
 constexpr qint64 kWavHeadLimit = 1 << 20;
 constexpr qint64 kCopyBlock = 1 << 20;
 
@@ -171,6 +174,9 @@ HttpResponse OaService::handle(const HttpRequest& request) {
     if (path == "/messages") {
         return messages(request, uid);
     }
+    if (path == "/messages/read") {
+        return markRead(request, uid);
+    }
     if (path == "/conversations") {
         return conversations(uid);
     }
@@ -307,12 +313,45 @@ HttpResponse OaService::messages(const HttpRequest& request, const QString& uid)
     return json(QJsonObject{{QStringLiteral("flag"), true}, {QStringLiteral("messages"), list}});
 }
 
+HttpResponse OaService::markRead(const HttpRequest& request, const QString& uid) {
+    const QString with = request.queryValue(QStringLiteral("with"));
+    const QString uuid = request.queryValue(QStringLiteral("uuid"));
+    if (with.isEmpty() || with.size() > 200 || uuid.size() > kUuidLimit) {
+        return failure(QStringLiteral("消息参数错误"));
+    }
+    int& readUpTo = m_readUpTo[uid][with];
+    if (uuid.isEmpty()) {
+        readUpTo = m_messages.size();
+        return json(QJsonObject{{QStringLiteral("flag"), true}});
+    }
+    // What came before the seen message in its conversation was on screen too.
+    for (int i = m_messages.size() - 1; i >= readUpTo; --i) {
+        const Message& message = m_messages.at(i);
+        if (message.uuid == uuid && visibleTo(message, uid) && conversationOf(message, uid) == with) {
+            readUpTo = i + 1;
+            break;
+        }
+    }
+    ReadMarks& marks = m_readMarks[uid];
+    if (!marks.uuids.contains(uuid)) {
+        marks.uuids.insert(uuid);
+        marks.order.append(uuid);
+        if (marks.order.size() > kReadMarkLimit) {
+            marks.uuids.remove(marks.order.takeFirst());
+        }
+    }
+    return json(QJsonObject{{QStringLiteral("flag"), true}});
+}
+
 HttpResponse OaService::conversations(const QString& uid) {
     struct Entry {
         QJsonObject object;
         int last = -1;
         int unread = 0;
+        QSet<QString> counted;
+        QStringList unreadUuids;  // oldest first
     };
+    const ReadMarks readMarks = m_readMarks.value(uid);
     QHash<QString, Entry> entries;
     for (int i = 0; i < m_messages.size(); ++i) {
         const Message& message = m_messages.at(i);
@@ -322,9 +361,19 @@ HttpResponse OaService::conversations(const QString& uid) {
         const QString id = conversationOf(message, uid);
         Entry& entry = entries[id];
         entry.last = i;
-        if (message.from != uid && i >= m_readUpTo.value(uid).value(id)) {
-            ++entry.unread;
+        if (message.from == uid || i < m_readUpTo.value(uid).value(id) ||
+            readMarks.uuids.contains(message.uuid)) {
+            continue;
         }
+        // A message archived twice under one uuid counts once.
+        if (!message.uuid.isEmpty()) {
+            if (entry.counted.contains(message.uuid)) {
+                continue;
+            }
+            entry.counted.insert(message.uuid);
+            entry.unreadUuids.append(message.uuid);
+        }
+        ++entry.unread;
     }
     for (const QString& room : m_rooms.keys()) {
         if (m_rooms.value(room).members.contains(uid) && !entries.contains(room)) {
@@ -341,11 +390,14 @@ HttpResponse OaService::conversations(const QString& uid) {
         const Entry& entry = entries.value(item.second);
         const bool group = m_rooms.contains(item.second);
         const Account* partner = group ? nullptr : m_config.accounts.byUid(item.second);
-        QJsonObject object{{QStringLiteral("id"), item.second},
-                           {QStringLiteral("kind"), group ? "group" : "user"},
-                           {QStringLiteral("name"), group ? m_rooms.value(item.second).name
-                                                          : (partner ? partner->name : item.second)},
-                           {QStringLiteral("unread"), entry.unread}};
+        QJsonObject object{
+            {QStringLiteral("id"), item.second},
+            {QStringLiteral("kind"), group ? "group" : "user"},
+            {QStringLiteral("name"),
+             group ? m_rooms.value(item.second).name : (partner ? partner->name : item.second)},
+            {QStringLiteral("unread"), entry.unread},
+            {QStringLiteral("unread_uuids"), QJsonArray::fromStringList(entry.unreadUuids.mid(
+                                                 qMax(0, entry.unreadUuids.size() - kUnreadUuidLimit)))}};
         if (group) {
             QJsonArray members;
             for (const QString& member : m_rooms.value(item.second).members) {

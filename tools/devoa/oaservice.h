@@ -49,6 +49,11 @@ private:
         QString name;
         QString path;
     };
+    // Messages a user saw in an open conversation, by uuid, also before they were archived.
+    struct ReadMarks {
+        QSet<QString> uuids;
+        QList<QString> order;  // oldest first, to drop the oldest beyond the limit
+    };
 
     QString sessionUser(const HttpRequest& request) const;
     QString conversationOf(const Message& message, const QString& uid) const;
@@ -62,6 +67,7 @@ private:
     HttpResponse signature(const HttpRequest& request, const QString& uid);
     HttpResponse postMessage(const HttpRequest& request, const QString& uid);
     HttpResponse messages(const HttpRequest& request, const QString& uid);
+    HttpResponse markRead(const HttpRequest& request, const QString& uid);
     HttpResponse conversations(const QString& uid);
     HttpResponse upload(const HttpRequest& request);
     HttpResponse download(const HttpRequest& request);
@@ -74,6 +80,7 @@ private:
     QHash<QString, QString> m_sessions;  // session id -> user id
     QList<Message> m_messages;
     QHash<QString, QHash<QString, int>> m_readUpTo;  // user id -> conversation -> messages seen
+    QHash<QString, ReadMarks> m_readMarks;           // user id -> messages seen one by one
     QHash<QString, Room> m_rooms;
     QHash<QString, Upload> m_uploads;  // file id -> stored file
 };
