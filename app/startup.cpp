@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QtQml>
 
+#include "app/desktopnotifications.h"
 #include "app/logsink.h"
 #include "app/resizeqmlwindow.h"
 #include "app/translator.h"
@@ -73,6 +74,12 @@ void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("conversationList"), ConversationList::getInstance());
     context->setContextProperty(QStringLiteral("parseHtml"), ParseHtml::getInstance());
     context->setContextProperty(QStringLiteral("transData"), TransData::getInstance());
+    context->setContextProperty(QStringLiteral("desktopNotifications"), desktopNotifications());
+}
+
+DesktopNotifications* desktopNotifications() {
+    static DesktopNotifications* const notifications = new DesktopNotifications();
+    return notifications;
 }
 
 QObject* rootObject() {
@@ -140,7 +147,7 @@ int runClient(int argc, char** argv, bool publish) {
     }
     setRootObject(engine->rootObjects().first());
 
-    TrayIcon::build(g_rootObject);
+    desktopNotifications()->setFallbackTray(TrayIcon::build(g_rootObject));
 
     ResizeQmlWindow resize;
     if (QWindow* window = qobject_cast<QWindow*>(g_rootObject)) {

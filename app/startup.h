@@ -1,5 +1,6 @@
 #pragma once
 
+class DesktopNotifications;
 class QObject;
 class QQmlContext;
 
@@ -17,3 +18,6 @@ void setRootObject(QObject* root);
 // that load the front end themselves.
 void registerCreatableTypes();
 void publishBackEnd(QQmlContext* context);
+
+// The process's new-message notifications, published as "desktopNotifications".
+DesktopNotifications* desktopNotifications();

@@ -77,6 +77,8 @@ public:
     Q_INVOKABLE void getClipboard();
     Q_INVOKABLE void setClipboard(QString str);
     Q_INVOKABLE QString utf8fu(QString str);
+    // Initials for searching names ("张三" -> "zs").
+    Q_INVOKABLE QString pinyinInitials(const QString& strName) const;
 
     // The path a save dialog proposes for newName, from the remembered dialog path (readinifilepath()):
     // every "file:///" removed, then the last component replaced by newName (the bare name when

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "local/fileio.h"
+#include "local/pinyininitials.h"
 #include "local/utf8text.h"
 
 namespace {
@@ -158,4 +159,8 @@ void FileIo::setClipboard(QString str) {
 QString FileIo::utf8fu(QString str) {
     const int nul = str.indexOf(QChar(0));
     return nul < 0 ? str : str.left(nul);
+}
+
+QString FileIo::pinyinInitials(const QString& strName) const {
+    return ::pinyinInitials(strName);
 }

@@ -12,7 +12,7 @@ packages=(
   qml-module-qtgraphicaleffects libqt5multimedia5-plugins libqt5svg5 qt5-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgloox-dev prosody lua-unbound openssl
-  xvfb xauth xdotool pulseaudio pulseaudio-utils sox
+  xvfb xauth xdotool pulseaudio pulseaudio-utils sox dbus-daemon
   clang nginx curl time zlib1g-dev
   fonts-noto-cjk
 )

@@ -1,0 +1,168 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/desktopnotifications.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+struct Notice {
+    QString appName;
+    uint replacesId = 0;
+    QString summary;
+    QString body;
+    QStringList actions;
+};
+
+}  // namespace
+
+// The desktop's notification service as the client meets it, on a private session bus: records each call.
+class RecordingNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<Notice> notices;
+    QList<uint> closed;
+    uint lastId = 0;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap&, int) {
+        notices.append({appName, replacesId, summary, body, actions});
+        return replacesId != 0 ? replacesId : ++lastId;
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body-markup")}; }
+};
+
+class TestDesktopNotifications : public QObject {
+    Q_OBJECT
+    QProcess m_bus;
+    RecordingNotificationServer m_server;
+    QString m_address;
+
+    void emitFromServer(const QString& name, const QVariantList& arguments) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), name);
+        signal.setArguments(arguments);
+        QDBusConnection::connectToBus(m_address, QStringLiteral("server")).send(signal);
+    }
+
+private slots:
+    void initTestCase() {
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address")});
+        QVERIFY2(m_bus.waitForStarted(5000), "dbus-daemon is needed (Debian package dbus-daemon)");
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
+        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+
+        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("server"));
+        QVERIFY(server.isConnected());
+        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
+                                      QDBusConnection::ExportAllSlots));
+        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
+    void cleanupTestCase() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+        m_bus.terminate();
+        m_bus.waitForFinished(5000);
+    }
+    void init() {
+        m_server.notices.clear();
+        m_server.closed.clear();
+    }
+
+    void noticeIsPlainShortTextAndOnePerConversation() {
+        DesktopNotifications notifications;
+        notifications.notify(QStringLiteral("2pq57"), QStringLiteral("李四"),
+                             QStringLiteral("<b>hi</b> & <a href='x'>y</a>"));
+        QTRY_COMPARE(m_server.notices.size(), 1);
+        const Notice first = m_server.notices.at(0);
+        QCOMPARE(first.appName, QStringLiteral("Brimlo"));
+        QCOMPARE(first.replacesId, 0u);
+        QCOMPARE(first.summary, QStringLiteral("李四"));
+        QCOMPARE(first.body, QStringLiteral("&lt;b&gt;hi&lt;/b&gt; &amp; &lt;a href='x'&gt;y&lt;/a&gt;"));
+        QCOMPARE(first.actions.value(0), QStringLiteral("default"));
+
+        // A newer message of the same conversation replaces its notice, once the service has named it.
+        QTRY_VERIFY(notifications.hasNotice(QStringLiteral("2pq57")));
+        const uint id = m_server.lastId;
+        notifications.notify(QStringLiteral("2pq58"), QStringLiteral("王五"), QStringLiteral("one"));
+        notifications.notify(QStringLiteral("2pq57"), QStringLiteral("李四"), QString(500, QLatin1Char('x')));
+        QTRY_COMPARE(m_server.notices.size(), 3);
+        QCOMPARE(m_server.notices.at(1).replacesId, 0u);
+        QCOMPARE(m_server.notices.at(2).replacesId, id);
+        const Notice replaced = m_server.notices.last();
+        QCOMPARE(replaced.body.size(), DesktopNotifications::kMaxBodyLength);
+        QVERIFY(replaced.body.endsWith(QChar(0x2026)));
+    }
+
+    void clickOpensItsConversationOnly() {
+        DesktopNotifications notifications;
+        QSignalSpy activated(&notifications, &DesktopNotifications::activated);
+        notifications.notify(QStringLiteral("room1"), QStringLiteral("项目组"), QStringLiteral("hello"));
+        QTRY_VERIFY(notifications.hasNotice(QStringLiteral("room1")));
+        const uint first = m_server.lastId;
+        notifications.notify(QStringLiteral("room2"), QStringLiteral("其他组"), QStringLiteral("hello"));
+        QTRY_VERIFY(notifications.hasNotice(QStringLiteral("room2")));
+        const uint second = m_server.lastId;
+
+        // Signals of one sender arrive in order: the last one shows that the earlier ones were handled.
+        emitFromServer(QStringLiteral("ActionInvoked"), {second + 100, QStringLiteral("default")});
+        emitFromServer(QStringLiteral("ActionInvoked"), {first, QStringLiteral("other")});
+        emitFromServer(QStringLiteral("ActionInvoked"), {first, QStringLiteral("default")});
+        QTRY_COMPARE(activated.size(), 1);
+        QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("room1"));
+
+        // Closed by the service: a late click on it names nothing.
+        emitFromServer(QStringLiteral("NotificationClosed"), {first, 2u});
+        emitFromServer(QStringLiteral("ActionInvoked"), {first, QStringLiteral("default")});
+        emitFromServer(QStringLiteral("ActionInvoked"), {second, QStringLiteral("default")});
+        QTRY_COMPARE(activated.size(), 2);
+        QCOMPARE(activated.at(1).at(0).toString(), QStringLiteral("room2"));
+        QVERIFY(!notifications.hasNotice(QStringLiteral("room1")));
+    }
+
+    void openingTheConversationWithdrawsItsNotice() {
+        DesktopNotifications notifications;
+        notifications.notify(QStringLiteral("2pq60"), QStringLiteral("赵六"), QStringLiteral("hello"));
+        QTRY_COMPARE(m_server.notices.size(), 1);
+        QTRY_VERIFY(notifications.hasNotice(QStringLiteral("2pq60")));
+        const uint id = m_server.lastId;
+        notifications.withdraw(QStringLiteral("2pq60"));
+        QTRY_COMPARE(m_server.closed, QList<uint>{id});
+        notifications.withdraw(QStringLiteral("2pq60"));
+        notifications.withdraw(QStringLiteral("never-notified"));
+        notifications.notify(QStringLiteral("marker2"), QStringLiteral("m"), QStringLiteral("m"));
+        QTRY_COMPARE(m_server.notices.size(), 2);
+        QCOMPARE(m_server.closed.size(), 1);
+    }
+
+    void shortenedKeepsWholeCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short stays") << QStringLiteral("你好") << 5 << QStringLiteral("你好");
+        QTest::newRow("lines flattened") << QStringLiteral("a\n\n b\tc") << 10 << QStringLiteral("a b c");
+        QTest::newRow("cut with ellipsis") << QStringLiteral("abcdefgh") << 5 << QStringLiteral("abcd…");
+        QTest::newRow("surrogate pair not split")
+            << (QStringLiteral("abc") + QString::fromUcs4(U"😀") + QStringLiteral("zz")) << 5
+            << QStringLiteral("abc…");
+    }
+    void shortenedKeepsWholeCharacters() {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, expected);
+        QCOMPARE(DesktopNotifications::shortened(text, limit), expected);
+    }
+};
+
+BRIMLO_TEST_MAIN(TestDesktopNotifications)
+#include "tst_desktopnotifications.moc"
