@@ -2,8 +2,11 @@
 
 #include <gloox/client.h>
 #include <gloox/connectiontcpbase.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +19,19 @@ thread_local ReceiveLoop* runningLoop = nullptr;
 int socketOf(gloox::Client* client) {
     auto* tcp = dynamic_cast<gloox::ConnectionTCPBase*>(client->connectionImpl());
     return tcp ? tcp->socket() : -1;
+}
+
+void setTcpOption(int socket, int option, int value) {
+    if (socket >= 0) {
+        setsockopt(socket, IPPROTO_TCP, option, &value, sizeof value);
+    }
+}
+
+// The server keeps Nagle on, and a small request sent after each received message (as rooms do) leaves
+// this side in delayed-ACK mode: the server would hold its next message until our ACK, up to 40 ms later.
+// So every read is acknowledged at once, and our own small stanzas leave without waiting for an ACK.
+void acknowledgeAtOnce(int socket) {
+    setTcpOption(socket, TCP_QUICKACK, 1);
 }
 }  // namespace
 
@@ -84,10 +100,17 @@ bool ReceiveLoop::waitAndReceive() {
         [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
     }
     if (watched[0].revents != 0) {
-        ++m_arrivals;
-        return m_client->recv(0) == gloox::ConnNoError;
+        return receiveNow();
     }
     return true;
+}
+
+bool ReceiveLoop::receiveNow() {
+    ++m_arrivals;
+    const bool received = m_client->recv(0) == gloox::ConnNoError;
+    // The kernel drops back into delayed-ACK mode on its own: set again after every read.
+    acknowledgeAtOnce(socketOf(m_client));
+    return received;
 }
 
 bool ReceiveLoop::receiveWaiting() {
@@ -99,12 +122,13 @@ bool ReceiveLoop::receiveWaiting() {
     if (poll(&watched, 1, 0) <= 0) {
         return true;
     }
-    ++m_arrivals;
-    return m_client->recv(0) == gloox::ConnNoError;
+    return receiveNow();
 }
 
-void ReceiveLoop::run() {
+bool ReceiveLoop::run(int timeLimitMs) {
     runningLoop = this;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+    bool timedOut = false;
     bool connected = true;
     // A first attempt that failed left the client disconnected: this attempt is a new one,
     // unless the client was given up in the meantime.
@@ -116,10 +140,14 @@ void ReceiveLoop::run() {
         clienttls::install(m_client);
     }
     if (connected && m_client->connect(false)) {
+        setTcpOption(socketOf(m_client), TCP_NODELAY, 1);
         std::vector<std::function<void(gloox::Client&)>> actions;
         bool receiving = true;
         while (receiving) {
             const bool disconnect = takeWork(actions);
+            // A batch of sends leaves in full packets: corked until the batch is done.
+            const int corked = actions.empty() ? -1 : socketOf(m_client);
+            setTcpOption(corked, TCP_CORK, 1);
             for (auto& action : actions) {
                 action(*m_client);
                 // What arrived meanwhile is read between sends: a long burst must not leave the
@@ -130,7 +158,15 @@ void ReceiveLoop::run() {
                 }
             }
             actions.clear();
+            if (corked >= 0 && socketOf(m_client) == corked) {
+                setTcpOption(corked, TCP_CORK, 0);
+            }
             if (!receiving) {
+                break;
+            }
+            if (timeLimitMs >= 0 && std::chrono::steady_clock::now() >= deadline) {
+                timedOut = true;
+                m_client->disconnect();
                 break;
             }
             if (disconnect) {
@@ -147,6 +183,7 @@ void ReceiveLoop::run() {
     }
     m_endedWake.notify_all();
     runningLoop = nullptr;
+    return !timedOut;
 }
 
 bool ReceiveLoop::waitUntilEnded(int timeoutMs) {

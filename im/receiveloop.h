@@ -29,9 +29,10 @@ public:
     // The loop disconnects its client (the library reports "user requested") and ends.
     void requestDisconnect();
 
-    // The loop itself, on a pool thread: connects unless the connection is already under way,
-    // then receives until the client is disconnected.
-    void run();
+    // The loop itself, on a pool thread (or the caller's, for registration): connects unless the
+    // connection is already under way, then receives until the client is disconnected. With a time limit
+    // it disconnects the client itself once the limit has passed and returns false.
+    bool run(int timeLimitMs = -1);
 
     // True once the loop has ended (within timeoutMs); its client then delivers nothing any more.
     bool waitUntilEnded(int timeoutMs);
@@ -52,6 +53,7 @@ private:
     bool waitAndReceive();
     // Reads what has arrived without waiting; false once the connection failed.
     bool receiveWaiting();
+    bool receiveNow();
 
     int m_wakeFd = -1;
     gloox::Client* const m_client;

@@ -3,10 +3,8 @@
 
 #include <gloox/client.h>
 #include <gloox/registration.h>
-#include <QDeadlineTimer>
 #include <QDebug>
 
-#include "im/clienttls.h"
 #include "im/receiveloop.h"
 #include "local/deploymentsettings.h"
 
@@ -46,18 +44,11 @@ void Register::registerToServer(QString strUserName, QString strPassword, QStrin
 }
 
 void Register::runExchange() {
-    clienttls::install(m_pRegisterClient);
-    if (!m_pRegisterClient->connect(false)) {
-        return;
-    }
-    // A server that accepts and then stays silent must not hold the caller forever.
-    QDeadlineTimer deadline(registrationTimeoutMs);
-    while (m_pRegisterClient->recv(ReceiveLoop::sliceMicroseconds) == gloox::ConnNoError) {
-        if (deadline.hasExpired()) {
-            qCDebug(lcIm).noquote() << "Register::registerToServer 服务器无应答,注册已放弃";
-            m_pRegisterClient->disconnect();
-            break;
-        }
+    // The same loop as the login connections, on this thread; a server that accepts and then stays
+    // silent must not hold the caller forever.
+    ReceiveLoop loop(m_pRegisterClient);
+    if (!loop.run(registrationTimeoutMs)) {
+        qCDebug(lcIm).noquote() << "Register::registerToServer 服务器无应答,注册已放弃";
     }
 }
 
