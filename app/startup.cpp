@@ -8,6 +8,7 @@
 #include <QQmlContext>
 #include <QWindow>
 #include <QtQml>
+#include <csignal>
 
 #include "app/desktopnotifications.h"
 #include "app/logsink.h"
@@ -90,7 +91,14 @@ void setRootObject(QObject* root) {
     g_rootObject = root;
 }
 
+void prepareProcess() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int runClient(int argc, char** argv, bool publish) {
+    prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

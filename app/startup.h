@@ -9,6 +9,10 @@ class QQmlContext;
 // publish chooses the delivered layout (log sink, program folder, ../Resources/qml) or the development one.
 int runClient(int argc, char** argv, bool publish);
 
+// Process-wide settings made before anything else: a write past the file-size limit fails with an
+// error instead of ending the program.
+void prepareProcess();
+
 // The front end's first root object; null until the front end is loaded.
 QObject* rootObject();
 // Sets it once the front end has loaded (start-up does; tests with a root of their own too).

@@ -1,11 +1,14 @@
 // A download that fails half-way, by the server or by the disk, while an earlier copy of the same file is
 // in the cache: exactly one clear error, no record, the earlier copy untouched and nothing half-written left.
+// The disk's refusal is a file-size limit, which the program meets by its own start-up settings.
 #include <sys/resource.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,8 +16,10 @@
 #include <csignal>
 #include <memory>
 
+#include "app/startup.h"
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
+#include "support/programrunner.h"
 #include "support/testenvironment.h"
 #include "transfer/downloadmanager.h"
 
@@ -34,27 +39,56 @@ QByteArray readFile(const QString& path) {
 }
 
 // While it lives, this process cannot make any file larger than the limit: writes beyond it fail with
-// EFBIG, for root as well (unlike file modes).
+// EFBIG (for root as well, unlike file modes) once the program's start-up settings are in force.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
         m_active = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         m_active = m_active && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
     bool isActive() const { return m_active; }
 
 private:
     rlimit m_saved{};
-    void (*m_oldHandler)(int) = SIG_DFL;
     bool m_active = false;
 };
+
+// A program started while it lives gets the file-size limit and the default action of the limit's
+// signal (which ends a process), whatever this process set: a child keeps both across exec.
+class ChildStartsLimited {
+public:
+    explicit ChildStartsLimited(rlim_t bytes) : m_limit(bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_DFL);
+    }
+    ~ChildStartsLimited() { std::signal(SIGXFSZ, m_oldHandler); }
+    bool isActive() const { return m_limit.isActive(); }
+
+private:
+    FileSizeLimit m_limit;
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
+// Downloads one file as soon as it has loaded, prints how that ended and quits.
+QByteArray downloadingWindow(const QString& url) {
+    return QByteArray(R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    function brimlo() {} function about() {} function switchUser() {}
+    function relogin() {} function main_quit() {} function trayIconTriggered() {}
+    Connections {
+        target: downLoadManager
+        function onSignalDownloadError() { console.log("probe download failed"); Qt.callLater(Qt.quit) }
+        function onSignalReplyFinished(code) { console.log("probe download finished"); Qt.callLater(Qt.quit) }
+    }
+    Component.onCompleted: downLoadManager.downloadFile("URL", "big.bin", "1", "1579055000", "j", "u")
+}
+)")
+        .replace("URL", url.toUtf8());
+}
 
 }  // namespace
 
@@ -62,12 +96,24 @@ class TestDownloadFaults : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        prepareProcess();
         FileIo().IsIniPath();
         QVERIFY(m_server.start());
         m_largeFile = testenv::home() + QStringLiteral("/large.bin");
         QFile file(m_largeFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(QByteArray(largeSize, 'n')), largeSize);
+
+        // Pictures come from the OA server only, and must be pictures: noise, so it stays large as a PNG.
+        FileIo().writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_server.baseUrl());
+        QImage noise(1024, 1024, QImage::Format_RGB32);
+        QRandomGenerator random(12345);
+        for (int y = 0; y < noise.height(); ++y) {
+            random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
+        }
+        m_largePicture = testenv::home() + QStringLiteral("/large.png");
+        QVERIFY(noise.save(m_largePicture, "PNG"));
+        QVERIFY(QFileInfo(m_largePicture).size() > 2 << 20);
     }
 
     void failureHalfWayKeepsTheEarlierCopy_data() {
@@ -151,7 +197,7 @@ private slots:
         QFETCH(bool, picture);
         DownLoadManager* manager = DownLoadManager::getInstance();
         FakeOaReply large;
-        large.bodyFile = m_largeFile;
+        large.bodyFile = picture ? m_largePicture : m_largeFile;
         m_server.setRoute("/picture.png", large);
         const QString name = picture ? QStringLiteral("picture.png") : QStringLiteral("message.bin");
         const QString path = picture ? testenv::home() + QLatin1Char('/') + name : fileFolder() + name;
@@ -179,7 +225,7 @@ private slots:
         const QPointer<QNetworkReply> again = fetch();
         QVERIFY(again);
         QTRY_VERIFY_WITH_TIMEOUT(again.isNull(), 20000);
-        QCOMPARE(QFileInfo(path).size(), largeSize);
+        QCOMPARE(QFileInfo(path).size(), QFileInfo(large.bodyFile).size());
     }
 
     // The server sends the headers and part of the body, then nothing, without closing the connection.
@@ -211,9 +257,46 @@ private slots:
             QString());
     }
 
+    // The delivered program under a limit below the file's size (its start-up writes its settings, the
+    // log and caches under the limit as well): the download fails as any refused write does, and the
+    // program goes on.
+    void programUnderFileSizeLimitReportsTheFailure_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("development") << int(ProgramRunner::Layout::Development) << (1 << 20);
+        QTest::newRow("delivered-small-limit") << int(ProgramRunner::Layout::Delivered) << (16 << 10);
+    }
+    void programUnderFileSizeLimitReportsTheFailure() {
+        QFETCH(int, layout);
+        QFETCH(int, limit);
+        FakeOaReply large;
+        large.bodyFile = m_largeFile;
+        m_server.setRoute("/big.bin", large);
+        ProgramRunner runner(downloadingWindow(m_server.url(QStringLiteral("/big.bin"))),
+                             ProgramRunner::Layout(layout));
+        QVERIFY(runner.isValid());
+        {
+            const ChildStartsLimited limited{rlim_t(limit)};
+            QVERIFY(limited.isActive());
+            QVERIFY(runner.start());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(runner.process().state() == QProcess::NotRunning, 30000);
+        runner.stop();
+        const QByteArray output = runner.output();
+        QCOMPARE(runner.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(runner.process().exitCode(), 0);
+        if (layout == int(ProgramRunner::Layout::Development)) {
+            QVERIFY2(output.contains("probe download failed"), output.constData());
+        }
+        const QString folder = runner.dataFolder() + QStringLiteral("/Cache/file/") +
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/big.bin")));
+    }
+
 private:
     FakeOaServer m_server;
     QString m_largeFile;
+    QString m_largePicture;
 };
 
 BRIMLO_TEST_MAIN(TestDownloadFaults)
