@@ -95,8 +95,18 @@ void FileIo::writeiniRevfilenotes(QString strfilepath, QString strfilename, QStr
 
 QString FileIo::readiniRevfilenotes(QString strfilename, QString strSendTime, QString struuid) {
     Q_UNUSED(strSendTime)
-    return existingOrEmpty(
+    const QString recorded = existingOrEmpty(
         readValue(receivedNotesFile(), QStringLiteral("Receivedfilenotes"), struuid + strfilename));
+    if (!recorded.isEmpty()) {
+        return recorded;
+    }
+    // A download records the name it stored the file under, which drops what made the message's name unsafe.
+    const QString storedName = receivedfiles::safeFileName(strfilename);
+    if (storedName.isEmpty() || storedName == strfilename) {
+        return QString();
+    }
+    return existingOrEmpty(
+        readValue(receivedNotesFile(), QStringLiteral("Receivedfilenotes"), struuid + storedName));
 }
 
 void FileIo::setVersion(QString versionNum) {

@@ -30,12 +30,24 @@ QString fileMonthFolder(const QDateTime& moment) {
            moment.toString(QStringLiteral("yyyy-MM"));
 }
 
+// Marks that reorder how a name is drawn: "invoice<U+202E>fdp.exe" reads as "invoiceexe.pdf".
+bool isBidiControl(QChar c) {
+    const ushort code = c.unicode();
+    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 QString safeFileName(const QString& name) {
     int cut = name.lastIndexOf(QLatin1Char('/'));
 #ifdef Q_OS_WIN
     cut = qMax(cut, name.lastIndexOf(QLatin1Char('\\')));
 #endif
-    const QString last = name.mid(cut + 1);
+    QString last;
+    for (const QChar c : name.midRef(cut + 1)) {
+        if (!isBidiControl(c)) {
+            last += c;
+        }
+    }
     if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..") ||
         last.contains(QChar(0))) {
         return QString();

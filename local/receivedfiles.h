@@ -14,8 +14,11 @@ QString typeFolder(const QString& strFileType);
 // storageBaseFolder() + "/brimlo_zelk/Cache/file/" + the month of moment as "yyyy-MM", without a final "/".
 QString fileMonthFolder(const QDateTime& moment);
 
-// The last path component of a name that came from outside, or empty when that is no usable
-// file name (empty, ".", "..", or holding a NUL character).
+// Whether c reorders how the text around it is drawn (embeddings, overrides, isolates and marks).
+bool isBidiControl(QChar c);
+
+// The last path component of a name that came from outside without its bidirectional controls, or
+// empty when that is no usable file name (empty, ".", "..", or holding a NUL character).
 QString safeFileName(const QString& name);
 
 // A whole number of seconds since 1970 from a send-time text; 0 when it is no such number.

@@ -22,11 +22,14 @@ function jsonUnescape(value) {
     }
 }
 
+// Marks that reorder how a text is drawn ("invoice\u202efdp.exe" reads as "invoiceexe.pdf").
+var bidiControls = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g
+
 // A received or uploaded file name reduced to one harmless path component.
 function safeFileName(name) {
     var text = name === undefined || name === null ? "" : String(name)
     text = text.substring(Math.max(text.lastIndexOf("/"), text.lastIndexOf("\\")) + 1)
-    text = text.replace(/[\u0000-\u001f\u007f<>:"|?*]/g, "")
+    text = text.replace(/[\u0000-\u001f\u007f<>:"|?*]/g, "").replace(bidiControls, "")
     text = text.replace(/^[. ]+/, "").trim()
     if (text.length > 120) {
         var dot = text.lastIndexOf(".")
@@ -46,6 +49,23 @@ function cachePath(folder, uuid, name) {
 
 function isHttpUrl(url) {
     return typeof url === "string" && /^https?:\/\/[^\s"]+$/.test(url)
+}
+
+// "scheme://host:port" of an http(s) address, the port always written; "" for anything else.
+function origin(address) {
+    var match = /^(https?):\/\/(?:[^\/?#@]*@)?(\[[^\]]*\]|[^\/?#:]*)(?::([0-9]*))?(?:[\/?#]|$)/i.exec(String(address || "").trim())
+    if (!match || match[2].length === 0)
+        return ""
+    var scheme = match[1].toLowerCase()
+    var port = match[3] ? Number(match[3]) : (scheme === "https" ? 443 : 80)
+    return scheme + "://" + match[2].toLowerCase() + ":" + port
+}
+
+// Whether a received picture may be fetched without the user's click: only from the OA server itself
+// (same scheme, host and port), never from an address a peer chose.
+function fetchesWithoutClick(fileUrl, oaBaseUrl) {
+    var own = origin(oaBaseUrl)
+    return isHttpUrl(fileUrl) && own.length > 0 && origin(fileUrl) === own
 }
 
 // A confirmed login names a session and a user with a numeric id in an organisation.

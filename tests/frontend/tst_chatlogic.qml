@@ -177,6 +177,50 @@ TestCase {
         compare(Logic.cachePath(row.folder, row.uuid, row.name), row.expected)
     }
 
+    function test_fileNamesLoseBidiControls_data() {
+        return [
+            { tag: "right-to-left override", name: "invoice\u202efdp.exe", expected: "invoicefdp.exe" },
+            { tag: "every embedding and override", name: "a\u202ab\u202bc\u202cd\u202de\u202e.txt", expected: "abcde.txt" },
+            { tag: "isolates", name: "\u2066x\u2067y\u2068z\u2069.pdf", expected: "xyz.pdf" },
+            { tag: "marks", name: "r\u200el\u200fa\u061c.doc", expected: "rla.doc" },
+            { tag: "inside a path", name: "../\u202e/../evil\u202egpj.exe", expected: "evilgpj.exe" },
+            { tag: "only controls", name: "\u202e\u2066", expected: "file" },
+            { tag: "arabic and hebrew letters stay", name: "\u0627\u05d0.txt", expected: "\u0627\u05d0.txt" },
+            { tag: "joiners stay", name: "a\u200db.txt", expected: "a\u200db.txt" }
+        ]
+    }
+
+    function test_fileNamesLoseBidiControls(row) {
+        compare(Logic.safeFileName(row.name), row.expected)
+        compare(Logic.cachePath("/c/", "u", row.name), "/c/u_" + row.expected)
+    }
+
+    function test_picturesFetchedWithoutClickOnlyFromTheOaServer_data() {
+        var oa = "http://oa.example:8080"
+        return [
+            { tag: "oa server", url: "http://oa.example:8080/files/p.png", base: oa, expected: true },
+            { tag: "letter case of the host", url: "http://OA.Example:8080/p.png", base: oa, expected: true },
+            { tag: "default port written", url: "http://oa.example/p.png", base: "http://oa.example:80", expected: true },
+            { tag: "https default port", url: "https://oa.example:443/p", base: "https://oa.example", expected: true },
+            { tag: "query only", url: "http://oa.example:8080?f=1", base: oa, expected: true },
+            { tag: "other port", url: "http://oa.example:8081/p.png", base: oa, expected: false },
+            { tag: "default port elsewhere", url: "http://oa.example/p.png", base: oa, expected: false },
+            { tag: "other scheme", url: "https://oa.example:8080/p.png", base: oa, expected: false },
+            { tag: "other host", url: "http://evil.example:8080/p.png", base: oa, expected: false },
+            { tag: "internal address", url: "http://10.0.0.1:8080/admin", base: oa, expected: false },
+            { tag: "host as a prefix", url: "http://oa.example.evil:8080/p", base: oa, expected: false },
+            { tag: "oa host as user info", url: "http://oa.example:8080@evil.example/p", base: oa, expected: false },
+            { tag: "oa host in the path", url: "http://evil.example/http://oa.example:8080/p", base: oa, expected: false },
+            { tag: "local file", url: "file:///etc/passwd", base: oa, expected: false },
+            { tag: "no oa server known", url: "http://oa.example:8080/p", base: "", expected: false },
+            { tag: "not a text", url: undefined, base: oa, expected: false }
+        ]
+    }
+
+    function test_picturesFetchedWithoutClickOnlyFromTheOaServer(row) {
+        compare(Logic.fetchesWithoutClick(row.url, row.base), row.expected)
+    }
+
     function test_hexOfTexts_data() {
         return [
             { tag: "ascii", text: "ABC", hex: "414243" },
