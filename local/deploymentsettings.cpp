@@ -6,13 +6,19 @@
 namespace deploymentsettings {
 namespace {
 
-QString value(const char* environmentName, const QString& key) {
+QString value(const char* environmentName, const QString& key, const QString& group = QStringLiteral("im")) {
     const QByteArray fromEnvironment = qgetenv(environmentName);
     if (!fromEnvironment.isEmpty()) {
         return QString::fromUtf8(fromEnvironment);
     }
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("im/") + key).toString();
+    return settings.value(group + QLatin1Char('/') + key).toString();
+}
+
+qint64 positiveNumber(const char* environmentName, const QString& key, qint64 fallback) {
+    bool ok = false;
+    const qint64 number = value(environmentName, key, QStringLiteral("transfer")).trimmed().toLongLong(&ok);
+    return ok && number > 0 ? number : fallback;
 }
 
 }  // namespace
@@ -44,6 +50,18 @@ QString imCaCertificateFile() {
 
 QString registrationPassword() {
     return value("BRIMLO_IM_REGISTRATION_PASSWORD", QStringLiteral("registrationPassword"));
+}
+
+qint64 pictureDownloadLimit() {
+    return positiveNumber("BRIMLO_PICTURE_BYTES", QStringLiteral("pictureBytes"), qint64(20) << 20);
+}
+
+qint64 picturePixelLimit() {
+    return positiveNumber("BRIMLO_PICTURE_PIXELS", QStringLiteral("picturePixels"), 40000000);
+}
+
+qint64 fileDownloadLimit() {
+    return positiveNumber("BRIMLO_FILE_BYTES", QStringLiteral("fileBytes"), qint64(4) << 30);
 }
 
 }  // namespace deploymentsettings

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QProcess>
 
+#include "local/deploymentsettings.h"
 #include "local/fileio.h"
 #include "local/receivedfiles.h"
+#include "transfer/oaserverorigin.h"
 
 namespace {
 
@@ -19,8 +22,17 @@ const qint64 kSmallFileLimit = 2097152;
 // A server that accepts a download and then sends nothing would otherwise hold it forever.
 const int kStallTimeoutMs = 60000;
 
-// Where a picture or message-file download writes, kept on its reply.
-const char* const kTargetPathProperty = "brimloTargetPath";
+// A file whose message announces its size may be this much larger (the server may count differently).
+qint64 allowedSize(qint64 announcedSize) {
+    const qint64 announced = qMax<qint64>(0, announcedSize);
+    return announced + announced / 64 + (64 << 10);
+}
+
+// The body length the reply's head announces; -1 when it announces none.
+qint64 announcedLength(QNetworkReply* reply) {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
 
 QString currentMonth() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM"));
@@ -66,6 +78,19 @@ void DownLoadManager::setStallTimeout(int msecs) {
 
 void DownLoadManager::downloadFile(QString url, QString fileName, QString fileType, QString fileSendtime,
                                    QString jid, QString uuid) {
+    startFileDownload(url, fileName, fileType, fileSendtime, jid, uuid,
+                      deploymentsettings::fileDownloadLimit());
+}
+
+void DownLoadManager::downloadFileOfSize(QString url, QString fileName, QString fileType,
+                                         QString fileSendtime, QString jid, QString uuid,
+                                         qlonglong announcedSize) {
+    startFileDownload(url, fileName, fileType, fileSendtime, jid, uuid, allowedSize(announcedSize));
+}
+
+void DownLoadManager::startFileDownload(const QString& url, const QString& fileName, const QString& fileType,
+                                        const QString& fileSendtime, const QString& jid, const QString& uuid,
+                                        qint64 limit) {
     qCDebug(lcTransfer).noquote() << "downloadFile - url" << url << fileName << fileType << fileSendtime;
     if (!m_idle) {
         return;
@@ -110,17 +135,36 @@ void DownLoadManager::downloadFile(QString url, QString fileName, QString fileTy
     }
 
     m_bytesWritten = 0;
+    m_byteLimit = limit;
     m_fileReply = m_networkManager->get(QNetworkRequest(m_url));
     m_fileReply->setReadBufferSize(downloadReadBufferBytes);
     connect(m_fileReply, &QNetworkReply::downloadProgress, this, &DownLoadManager::onDownloadProgress);
     connect(m_fileReply, &QNetworkReply::readyRead, this, &DownLoadManager::onReadyRead);
     connect(m_fileReply, &QNetworkReply::finished, this, &DownLoadManager::onFinished);
     connect(m_fileReply, &QNetworkReply::errorOccurred, this, &DownLoadManager::onError);
+    connect(m_fileReply, &QNetworkReply::metaDataChanged, this, &DownLoadManager::onFileMetaData);
     m_reportedName = fileName;
+}
+
+void DownLoadManager::onFileMetaData() {
+    if (m_idle || sender() != m_fileReply) {
+        return;
+    }
+    if (announcedLength(m_fileReply) > m_byteLimit) {
+        qCDebug(lcTransfer).noquote() << "__________"
+                                      << "下载文件超过大小限制" << m_byteLimit;
+        stopFileDownload();
+    }
 }
 
 void DownLoadManager::onReadyRead() {
     if (m_idle || sender() != m_fileReply) {
+        return;
+    }
+    if (m_bytesWritten + m_fileReply->bytesAvailable() > m_byteLimit) {
+        qCDebug(lcTransfer).noquote() << "__________"
+                                      << "下载文件超过大小限制" << m_byteLimit;
+        stopFileDownload();
         return;
     }
     const qint64 appended = appendAvailable(m_fileReply, m_targetPath);
@@ -184,6 +228,11 @@ void DownLoadManager::onError(QNetworkReply::NetworkError code) {
 }
 
 void DownLoadManager::stopFileDownload() {
+    endFileDownload();
+    emit signalDownloadError();
+}
+
+void DownLoadManager::endFileDownload() {
     m_idle = true;
     disconnect(m_fileReply, nullptr, this, nullptr);
     m_fileReply->abort();
@@ -192,17 +241,29 @@ void DownLoadManager::stopFileDownload() {
     if (QFileInfo::exists(m_targetPath)) {
         QFile::remove(m_targetPath);
     }
-    emit signalDownloadError();
 }
 
-QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& path,
-                                          void (DownLoadManager::*onReadyRead)()) {
+QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& path, qint64 limit,
+                                          void (DownLoadManager::*onReadyRead)(),
+                                          const std::function<void(bool, bool)>& done) {
     QNetworkReply* reply = m_networkManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
     reply->setReadBufferSize(downloadReadBufferBytes);
-    reply->setProperty(kTargetPathProperty, path);
+    Fetch fetch;
+    fetch.path = path;
+    fetch.limit = limit;
+    m_fetches.insert(reply, fetch);
     connect(reply, &QNetworkReply::readyRead, this, onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
-        if (reply->error() != QNetworkReply::NoError) {
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit] {
+        if (announcedLength(reply) > limit) {
+            qCDebug(lcTransfer).noquote() << "__________"
+                                          << "下载文件超过大小限制" << limit;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, path, done] {
+        const Fetch ended = m_fetches.take(reply);
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        if (!ok) {
             // What arrived of a failed fetch is no usable file (and would count as present later).
             QFile::remove(path);
         }
@@ -213,22 +274,34 @@ QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& pat
             m_msgFileReply = nullptr;
         }
         reply->deleteLater();
+        if (done) {
+            done(ok, ended.cancelled);
+        }
     });
     return reply;
 }
 
 void DownLoadManager::appendToOwnPath() {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply) {
+    if (!reply || !m_fetches.contains(reply)) {
         return;
     }
-    const QString path = reply->property(kTargetPathProperty).toString();
-    if (appendAvailable(reply, path) < 0) {
+    Fetch& fetch = m_fetches[reply];
+    if (fetch.written + reply->bytesAvailable() > fetch.limit) {
+        qCDebug(lcTransfer).noquote() << "__________"
+                                      << "下载文件超过大小限制" << fetch.path << fetch.limit;
+        reply->abort();
+        return;
+    }
+    const qint64 appended = appendAvailable(reply, fetch.path);
+    if (appended < 0) {
         // A file with a chunk missing is no usable file; the aborted fetch removes it.
         qCDebug(lcTransfer).noquote() << "__________"
-                                      << "写入文件失败" << path;
+                                      << "写入文件失败" << fetch.path;
         reply->abort();
+        return;
     }
+    fetch.written += appended;
 }
 
 void DownLoadManager::onPictureReadyRead() {
@@ -240,17 +313,89 @@ void DownLoadManager::onMsgReadyRead() {
 }
 
 void DownLoadManager::downloadPicture(QString url, QString pictureName) {
+    if (!oaserverorigin::isOaServer(QUrl(url, QUrl::TolerantMode))) {
+        // A peer chooses the address: fetching it unasked would let anyone make the client call any host.
+        qCDebug(lcTransfer).noquote() << "downloadPicture 图片不在OA服务器上，等待用户点击" << pictureName;
+        QMetaObject::invokeMethod(
+            this, [this, pictureName] { emit signalPictureFinished(pictureName, false); },
+            Qt::QueuedConnection);
+        return;
+    }
+    fetchPicture(url, pictureName);
+}
+
+void DownLoadManager::downloadPictureOnClick(QString url, QString pictureName) {
+    const QUrl address(url, QUrl::TolerantMode);
+    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")) {
+        qCDebug(lcTransfer).noquote() << "downloadPictureOnClick 地址不可用" << pictureName;
+        QMetaObject::invokeMethod(
+            this, [this, pictureName] { emit signalPictureFinished(pictureName, false); },
+            Qt::QueuedConnection);
+        return;
+    }
+    fetchPicture(url, pictureName);
+}
+
+void DownLoadManager::fetchPicture(const QString& url, const QString& pictureName) {
     m_picturePath = pictureName;
     // A picture is written from its first byte: an earlier file at the path would corrupt it.
     if (QFileInfo(pictureName).isFile()) {
         QFile::remove(pictureName);
     }
-    QNetworkReply* reply = fetchInto(url, pictureName, &DownLoadManager::onPictureReadyRead);
-    m_pictureReply = reply;
-    // Connected after fetchInto's own handler, so a failed picture is gone when this is reported.
-    connect(reply, &QNetworkReply::finished, this, [this, reply, pictureName] {
-        emit signalPictureFinished(pictureName, reply->error() == QNetworkReply::NoError);
-    });
+    m_pictureReply =
+        fetchInto(url, pictureName, deploymentsettings::pictureDownloadLimit(),
+                  &DownLoadManager::onPictureReadyRead, [this, pictureName](bool ok, bool cancelled) {
+                      if (cancelled) {
+                          return;
+                      }
+                      if (ok && !pictureWithinLimits(pictureName)) {
+                          // Refused before anything decodes it: a small file can hold a
+                          // picture whose pixels fill gigabytes.
+                          qCDebug(lcTransfer).noquote() << "__________"
+                                                        << "图片尺寸超过限制或不是图片" << pictureName;
+                          QFile::remove(pictureName);
+                          ok = false;
+                      }
+                      emit signalPictureFinished(pictureName, ok);
+                  });
+}
+
+bool DownLoadManager::pictureWithinLimits(QString strPath) {
+    QImageReader reader(strPath);
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty() &&
+           qint64(size.width()) * qint64(size.height()) <= deploymentsettings::picturePixelLimit();
+}
+
+bool DownLoadManager::cancelDownload(QString strUuidOrUrl) {
+    if (strUuidOrUrl.isEmpty()) {
+        return false;
+    }
+    bool cancelled = false;
+    if (!m_idle && m_fileReply &&
+        (m_uuid == strUuidOrUrl || m_url == QUrl(strUuidOrUrl, QUrl::TolerantMode))) {
+        qCDebug(lcTransfer).noquote() << "cancelDownload 取消下载" << m_targetPath;
+        endFileDownload();
+        cancelled = true;
+    }
+    const QUrl url(strUuidOrUrl, QUrl::TolerantMode);
+    const QList<QNetworkReply*> running = m_fetches.keys();
+    for (QNetworkReply* reply : running) {
+        if (reply->url() == url && !m_fetches[reply].cancelled) {
+            qCDebug(lcTransfer).noquote() << "cancelDownload 取消下载" << m_fetches[reply].path;
+            m_fetches[reply].cancelled = true;
+            reply->abort();
+            cancelled = true;
+        }
+    }
+    if (cancelled) {
+        emit signalDownloadCancelled(strUuidOrUrl);
+    }
+    return cancelled;
+}
+
+QString DownLoadManager::receivedFilePath(QString strFileName, QString strSendtime, QString uuid) {
+    return FileIo().readiniRevfilenotes(strFileName, strSendtime, uuid);
 }
 
 QString DownLoadManager::downloadMsgFile(QString url, QString name) {
@@ -265,7 +410,8 @@ QString DownLoadManager::downloadMsgFile(QString url, QString name) {
     }
     m_msgFilePath = folder + QLatin1Char('/') + safeName;
     if (!QFileInfo::exists(m_msgFilePath)) {
-        m_msgFileReply = fetchInto(url, m_msgFilePath, &DownLoadManager::onMsgReadyRead);
+        m_msgFileReply = fetchInto(url, m_msgFilePath, deploymentsettings::fileDownloadLimit(),
+                                   &DownLoadManager::onMsgReadyRead);
     }
     return folder;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QNetworkAccessManager;
 class QProcess;
@@ -19,7 +21,21 @@ public:
     // One file download at a time; a call while one is in progress is ignored.
     Q_INVOKABLE void downloadFile(QString url, QString fileName, QString fileType, QString fileSendtime,
                                   QString jid, QString uuid);
+    // The same with the size the file's message announces: more than that (and a small margin) fails.
+    Q_INVOKABLE void downloadFileOfSize(QString url, QString fileName, QString fileType, QString fileSendtime,
+                                        QString jid, QString uuid, qlonglong announcedSize);
+    // Fetches only from the OA server itself; a picture from elsewhere fails at once (queued report).
     Q_INVOKABLE void downloadPicture(QString url, QString pictureName);
+    // Fetches from any http(s) address, for a picture the user clicked to load.
+    Q_INVOKABLE void downloadPictureOnClick(QString url, QString pictureName);
+    // Whether the picture at strPath may be decoded: an image within the pixel limit.
+    Q_INVOKABLE bool pictureWithinLimits(QString strPath);
+    // Stops the file download of that message uuid, or any picture or message-file download of that
+    // address; the partial file is removed and signalDownloadCancelled reports it. False when none ran.
+    Q_INVOKABLE bool cancelDownload(QString strUuidOrUrl);
+    // Where the received file of a message lies, when the received-file records know it and it still
+    // exists; empty otherwise.
+    Q_INVOKABLE QString receivedFilePath(QString strFileName, QString strSendtime, QString uuid);
     Q_INVOKABLE bool isDirExist(QString fullPath);
     Q_INVOKABLE QString strGetFilePath(QString strFileType);
     Q_INVOKABLE QString getDownloadPath(QString strfileSendtime);
@@ -40,6 +56,10 @@ signals:
     void signalDownloadError();
     // A picture download ended; bSuccess is false when it failed and nothing was kept at the path.
     void signalPictureFinished(QString strPictureName, bool bSuccess);
+    // A download stopped by cancelDownload; the key it was cancelled by.
+    void signalDownloadCancelled(QString strUuidOrUrl);
+    // A file or folder to be opened is missing, or no program took it.
+    void signalOpenFailed(QString strPath);
 
 private slots:
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
@@ -51,9 +71,28 @@ private slots:
     void onMsgReadyRead();
 
 private:
+    // A picture or message-file download in flight.
+    struct Fetch {
+        QString path;
+        qint64 limit = 0;
+        qint64 written = 0;
+        bool cancelled = false;
+    };
+
+    void startFileDownload(const QString& url, const QString& fileName, const QString& fileType,
+                           const QString& fileSendtime, const QString& jid, const QString& uuid,
+                           qint64 limit);
+    void onFileMetaData();
     void stopFileDownload();
-    QNetworkReply* fetchInto(const QString& url, const QString& path, void (DownLoadManager::*onReadyRead)());
+    void endFileDownload();
+    // done(ok, cancelled) runs once the fetch has ended, after a failed one's file was removed.
+    QNetworkReply* fetchInto(const QString& url, const QString& path, qint64 limit,
+                             void (DownLoadManager::*onReadyRead)(),
+                             const std::function<void(bool, bool)>& done = {});
+    void fetchPicture(const QString& url, const QString& pictureName);
     void appendToOwnPath();
+    // Opens a file, or with folder the folder that holds it; signalOpenFailed when that cannot be done.
+    void openOrReport(const QString& path, bool folder);
 
     static DownLoadManager* m_instance;
 
@@ -74,4 +113,6 @@ private:
     bool m_idle = true;
     bool m_voice = false;
     qint64 m_bytesWritten = 0;  // by the current file download, to tell its file from a replaced one
+    qint64 m_byteLimit = 0;     // of the current file download
+    QHash<QNetworkReply*, Fetch> m_fetches;
 };

@@ -9,17 +9,15 @@
 #include "transfer/downloadmanager.h"
 #include "transfer/logging.h"
 
-namespace {
-
-void openPath(const QString& path) {
-    Desktop::current().openUrl(QUrl::fromLocalFile(path));
+void DownLoadManager::openOrReport(const QString& path, bool folder) {
+    const QString target = folder ? QFileInfo(path).absolutePath() : path;
+    // A missing file is handed to the desktop all the same; the user is told either way.
+    const bool opened = Desktop::current().openUrl(QUrl::fromLocalFile(target));
+    if (!opened || !QFileInfo::exists(target)) {
+        qCDebug(lcTransfer).noquote() << "打开失败" << target;
+        emit signalOpenFailed(target);
+    }
 }
-
-void openFolderOf(const QString& path) {
-    openPath(QFileInfo(path).absolutePath());
-}
-
-}  // namespace
 
 void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strfileSendtime, bool bIsfilepath,
                                QString uuid) {
@@ -33,10 +31,10 @@ void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strf
     if (!recorded.isEmpty()) {
         if (bIsfilepath) {
             qCDebug(lcTransfer).noquote() << "接收记录中找到文件，打开文件夹" << recorded;
-            openFolderOf(recorded);
+            openOrReport(recorded, true);
         } else {
             qCDebug(lcTransfer).noquote() << "接收记录中找到文件,打开文件" << recorded;
-            openPath(recorded);
+            openOrReport(recorded, false);
         }
         return;
     }
@@ -51,28 +49,24 @@ void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strf
     if (QFileInfo::exists(stamped)) {
         if (bIsfilepath) {
             qCDebug(lcTransfer).noquote() << "找到加时间戳的文件，打开文件夹" << stamped;
-            openFolderOf(stamped);
+            openOrReport(stamped, true);
         } else {
             qCDebug(lcTransfer).noquote() << "找到加时间戳的文件，打开文件" << stamped;
-            openPath(stamped);
+            openOrReport(stamped, false);
         }
         return;
     }
     if (bIsfilepath) {
         qCDebug(lcTransfer).noquote() << "不存在带时间戳的文件,打开文件夹" << strFilePath;
-        openFolderOf(strFilePath);
+        openOrReport(strFilePath, true);
     } else {
         qCDebug(lcTransfer).noquote() << "不存在带时间戳的文件,打开文件" << strFilePath;
-        openPath(strFilePath);
+        openOrReport(strFilePath, false);
     }
 }
 
 void DownLoadManager::startSendfileExe(QString strFilePath, bool bIsfilepath) {
-    if (bIsfilepath) {
-        openFolderOf(strFilePath);
-    } else {
-        openPath(strFilePath);
-    }
+    openOrReport(strFilePath, bIsfilepath);
 }
 
 void DownLoadManager::startExploreExe(QString strExe, QString strFileName, QString url) {

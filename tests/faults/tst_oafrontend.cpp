@@ -404,11 +404,12 @@ void TestOaFrontEnd::pictureFaults() {
     QCOMPARE(cachedFiles(), QStringList());
 
     // The next picture from a working server arrives.
-    serve("/files/next.png", FakeOaReply::withBody("picture", "image/png"), false);
+    const QByteArray picture = testfiles::png(8, 6);
+    serve("/files/next.png", FakeOaReply::withBody(picture, "image/png"), false);
     const QString next = receive(QStringLiteral("img"), m_server->url(QStringLiteral("/files/next.png")),
                                  QStringLiteral("next.png"));
     const QString saved = message(next).value(QStringLiteral("localPath")).toString();
-    QTRY_COMPARE(testfiles::readFile(saved), QByteArray("picture"));
+    QTRY_COMPARE(testfiles::readFile(saved), picture);
     QCOMPARE(message(next).value(QStringLiteral("status")).toString(), QString());
 }
 

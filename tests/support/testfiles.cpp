@@ -2,9 +2,11 @@
 
 #include "support/testenvironment.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace testfiles {
 
@@ -22,6 +24,16 @@ QByteArray readFile(const QString& path) {
 QString cacheFolder(const QString& kind, const QString& base, const QDateTime& moment) {
     return (base.isEmpty() ? testenv::documentsFolder() : base) + QStringLiteral("/brimlo_zelk/Cache/") +
            kind + QLatin1Char('/') + moment.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
+}
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 }  // namespace testfiles

@@ -18,4 +18,7 @@ QByteArray readFile(const QString& path);
 QString cacheFolder(const QString& kind, const QString& base = QString(),
                     const QDateTime& moment = QDateTime::currentDateTime());
 
+// A PNG of that size in one colour.
+QByteArray png(int width, int height);
+
 }  // namespace testfiles

@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
+#include "support/hostilehttpserver.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
 #include "transfer/downloadmanager.h"
@@ -15,6 +17,7 @@ Q_DECLARE_METATYPE(FakeOaReply)
 namespace {
 
 using testfiles::cacheFolder;
+using testfiles::png;
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -32,6 +35,41 @@ QString receivedRecord(const QString& name, const QString& uuid) {
     return FileIo().readiniRevfilenotes(name, QString(), uuid);
 }
 
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xffffffffu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims width x height: a reader that decodes it reserves that many pixels.
+QByteArray pngClaiming(quint32 width, quint32 height) {
+    QByteArray bytes = png(1, 1);
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(width >> (24 - 8 * i));
+        bytes[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i) {
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+// Sets one environment value for as long as it lives.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const QByteArray& value) : m_name(name) { qputenv(name, value); }
+    ~EnvironmentValue() { qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+};
+
 }  // namespace
 
 class TestDownload : public QObject {
@@ -42,6 +80,8 @@ private slots:
         QDir().mkpath(testenv::dataFolder());
         m_server = new FakeOaServer(this);
         QVERIFY(m_server->start());
+        // Pictures come from the OA server the user settings name.
+        FileIo().writeIniFile("login", "dnsip", m_server->baseUrl());
         m_manager = new DownLoadManager(this);
         m_finished = new QSignalSpy(m_manager, &DownLoadManager::signalReplyFinished);
         m_errors = new QSignalSpy(m_manager, &DownLoadManager::signalDownloadError);
@@ -243,6 +283,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("../escape.txt")));
     }
 
+    // The record is written under the stored name; the front end asks with the name from the message.
+    void recordFoundByMessageNameAndStoredName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("path-dropped") << "reports/2020/q1.pdf"
+                                      << "q1.pdf";
+        QTest::newRow("climbing") << "../../q2.pdf"
+                                  << "q2.pdf";
+        QTest::newRow("right-to-left-override") << QStringLiteral("invoice\u202efdp.exe") << "invoicefdp.exe";
+        QTest::newRow("isolates-and-marks")
+            << QStringLiteral("\u2066a\u2067b\u2068c\u2069\u200e\u200f\u061c\u202a\u202b\u202c\u202d.txt")
+            << "abc.txt";
+        QTest::newRow("unchanged") << "plain.txt"
+                                   << "plain.txt";
+    }
+    void recordFoundByMessageNameAndStoredName() {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        m_server->setRoute("/f", FakeOaReply::withBody("content"));
+        m_manager->downloadFile(m_server->url("/f"), name, "1", kSendTime, "j", "u1");
+        QTRY_COMPARE(m_finished->count(), 1);
+        const QString path = cacheFolder("file") + stored;
+        QCOMPARE(readFile(path), QByteArray("content"));
+        QCOMPARE(QDir(cacheFolder("file")).entryList(QDir::Files), QStringList{stored});
+        QCOMPARE(receivedRecord(name, "u1"), path);
+        QCOMPARE(receivedRecord(stored, "u1"), path);
+        QCOMPARE(receivedRecord(name, "u2"), QString());
+        QVERIFY(FileIo().findfilepathissame(name, kSendTime, "u1"));
+    }
+
     void folderThatCannotBeMade() {
         QVERIFY(writeFile(testenv::documentsFolder() + QStringLiteral("/plainfile"), "x"));
         FileIo().writeIniFile("openfiledialog", "savepath",
@@ -304,10 +374,12 @@ private slots:
     }
 
     void picturesEachToTheirOwnPath() {
-        FakeOaReply slow = FakeOaReply::withBody(QByteArray(300000, 'A'), "image/png");
+        const QByteArray first = png(300, 200);
+        const QByteArray second = png(20, 10);
+        FakeOaReply slow = FakeOaReply::withBody(first, "image/png");
         slow.delayMs = 100;
         m_server->setRoute("/p1.png", slow);
-        m_server->setRoute("/p2.png", FakeOaReply::withBody(QByteArray(200000, 'B'), "image/png"));
+        m_server->setRoute("/p2.png", FakeOaReply::withBody(second, "image/png"));
         m_server->setRoute("/p3.png", FakeOaReply::withStatus(404, "Not Found", "missing"));
         const QString one = testenv::home() + QStringLiteral("/one.png");
         const QString two = testenv::home() + QStringLiteral("/two.png");
@@ -316,11 +388,183 @@ private slots:
         m_manager->downloadPicture(m_server->url("/p1.png"), one);
         m_manager->downloadPicture(m_server->url("/p2.png"), two);
         m_manager->downloadPicture(m_server->url("/p3.png"), three);
-        QTRY_COMPARE(readFile(one), QByteArray(300000, 'A'));
-        QTRY_COMPARE(readFile(two), QByteArray(200000, 'B'));
+        QTRY_COMPARE(readFile(one), first);
+        QTRY_COMPARE(readFile(two), second);
         QTRY_VERIFY(m_server->requestCount() == 3);
         QTRY_VERIFY(!QFileInfo::exists(three));
         QCOMPARE(m_finished->count() + m_errors->count(), 0);
+    }
+
+    // A peer names the address: unasked, only the OA server is fetched from; a click fetches from anywhere
+    // on the web.
+    void picturesFetchedUnaskedOnlyFromTheOaServer_data() {
+        QTest::addColumn<QString>("oaAddress");  // the settings' OA address; %1 the server's port
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<QString>("url");  // %1 the server's port
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("oa-server") << "127.0.0.1:%1" << false << "http://127.0.0.1:%1/p.png" << true;
+        QTest::newRow("oa-server-with-scheme")
+            << "http://127.0.0.1:%1/" << false << "http://127.0.0.1:%1/p.png" << true;
+        QTest::newRow("other-port") << "127.0.0.1:1" << false << "http://127.0.0.1:%1/p.png" << false;
+        QTest::newRow("other-name-same-host")
+            << "127.0.0.1:%1" << false << "http://localhost:%1/p.png" << false;
+        QTest::newRow("other-scheme")
+            << "https://127.0.0.1:%1" << false << "http://127.0.0.1:%1/p.png" << false;
+        QTest::newRow("oa-host-as-user-info")
+            << "127.0.0.1:1" << false << "http://127.0.0.1:1@127.0.0.1:%1/p.png" << false;
+        QTest::newRow("no-oa-server-set") << "" << false << "http://127.0.0.1:%1/p.png" << false;
+        QTest::newRow("clicked-elsewhere") << "127.0.0.1:1" << true << "http://127.0.0.1:%1/p.png" << true;
+        QTest::newRow("clicked-local-file")
+            << "127.0.0.1:%1" << true << "file://" + testenv::home() + "/x.png" << false;
+    }
+    void picturesFetchedUnaskedOnlyFromTheOaServer() {
+        QFETCH(QString, oaAddress);
+        QFETCH(bool, clicked);
+        QFETCH(QString, url);
+        QFETCH(bool, fetched);
+        const QString port = QString::number(m_server->port());
+        FileIo().writeIniFile("login", "dnsip", oaAddress.arg(port));
+        const QByteArray picture = png(4, 3);
+        m_server->setRoute("/p.png", FakeOaReply::withBody(picture, "image/png"));
+        QVERIFY(writeFile(testenv::home() + QStringLiteral("/x.png"), picture));
+        QSignalSpy pictures(m_manager, &DownLoadManager::signalPictureFinished);
+        const QString path = testenv::documentsFolder() + QStringLiteral("/p.png");
+        if (clicked) {
+            m_manager->downloadPictureOnClick(url.arg(port), path);
+        } else {
+            m_manager->downloadPicture(url.arg(port), path);
+        }
+        QCOMPARE(pictures.count(), 0);  // reported from the event loop, after the call returned
+        QTRY_COMPARE(pictures.count(), 1);
+        QCOMPARE(pictures.first(), (QList<QVariant>{path, fetched}));
+        QCOMPARE(m_server->requestCount(), fetched ? 1 : 0);
+        QCOMPARE(readFile(path), fetched ? picture : QByteArray());
+    }
+
+    // The server sends far more than a download may take; the download fails at its limit and the client
+    // stops reading.
+    void downloadsStopAtTheirLimit_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("announcedLength");  // -1: the head announces none
+        QTest::newRow("file-of-announced-size") << "file" << qint64(-1);
+        QTest::newRow("file-of-announced-size-honest-head") << "file" << (qint64(64) << 20);
+        QTest::newRow("picture") << "picture" << qint64(-1);
+        QTest::newRow("picture-honest-head") << "picture" << (qint64(1) << 30);
+    }
+    void downloadsStopAtTheirLimit() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, announcedLength);
+        const EnvironmentValue pictureLimit("BRIMLO_PICTURE_BYTES", "1000000");
+        HostileHttpServer flood(HostileHttpServer::Mode::Flood);
+        QVERIFY(flood.start());
+        flood.setAnnouncedLength(announcedLength);
+        flood.setCap(qint64(1) << 30);
+        QSignalSpy pictures(m_manager, &DownLoadManager::signalPictureFinished);
+        const QString url = flood.url(QStringLiteral("/flood.bin"));
+        QString path;
+        if (kind == QLatin1String("file")) {
+            // The message announces 1000 bytes.
+            m_manager->downloadFileOfSize(url, "flood.bin", "1", kSendTime, "j", "u1", 1000);
+            path = cacheFolder("file") + QStringLiteral("flood.bin");
+            QTRY_COMPARE_WITH_TIMEOUT(m_errors->count(), 1, 20000);
+            QCOMPARE(receivedRecord("flood.bin", "u1"), QString());
+        } else {
+            FileIo().writeIniFile("login", "dnsip", flood.url(QString()));
+            path = testenv::home() + QStringLiteral("/flood.png");
+            m_manager->downloadPicture(url, path);
+            QTRY_COMPARE_WITH_TIMEOUT(pictures.count(), 1, 20000);
+            QCOMPARE(pictures.first(), (QList<QVariant>{path, false}));
+        }
+        QCOMPARE(m_finished->count(), 0);
+        QVERIFY(!QFileInfo::exists(path));
+        QTRY_COMPARE(flood.openConnections(), 0);
+        QVERIFY2(flood.bodyBytesSent() < qint64(64) << 20, QByteArray::number(flood.bodyBytesSent()));
+    }
+
+    void fileOfAnnouncedSizeWithinItsMargin_data() {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("exact") << 100000 << true;
+        QTest::newRow("slightly-more") << 101000 << true;
+        QTest::newRow("twice") << 200000 << false;
+        QTest::newRow("less") << 5 << true;
+    }
+    void fileOfAnnouncedSizeWithinItsMargin() {
+        QFETCH(int, sent);
+        QFETCH(bool, kept);
+        m_server->setRoute("/r.bin",
+                           FakeOaReply::withBody(QByteArray(sent, 'r'), "application/octet-stream"));
+        m_manager->downloadFileOfSize(m_server->url("/r.bin"), "r.bin", "1", kSendTime, "j", "u1", 100000);
+        QTRY_COMPARE(m_finished->count() + m_errors->count(), 1);
+        QCOMPARE(m_finished->count(), kept ? 1 : 0);
+        QCOMPARE(QFileInfo(cacheFolder("file") + QStringLiteral("r.bin")).size(), kept ? qint64(sent) : 0);
+    }
+
+    // A small file may claim a picture of gigabytes of pixels: refused before anything decodes it.
+    void picturesAboveThePixelLimitRefused_data() {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QByteArray>("pixelLimit");  // empty: the default
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("20000x20000-claimed") << pngClaiming(20000, 20000) << QByteArray() << false;
+        QTest::newRow("one-line-of-a-billion") << pngClaiming(1000000, 1) << QByteArray("999999") << false;
+        QTest::newRow("above-a-set-limit") << png(200, 100) << QByteArray("19999") << false;
+        QTest::newRow("at-a-set-limit") << png(200, 100) << QByteArray("20000") << true;
+        QTest::newRow("ordinary") << png(640, 480) << QByteArray() << true;
+        QTest::newRow("not-a-picture") << QByteArray("<html>no</html>") << QByteArray() << false;
+    }
+    void picturesAboveThePixelLimitRefused() {
+        QFETCH(QByteArray, picture);
+        QFETCH(QByteArray, pixelLimit);
+        QFETCH(bool, kept);
+        std::unique_ptr<EnvironmentValue> limit;
+        if (!pixelLimit.isEmpty()) {
+            limit = std::make_unique<EnvironmentValue>("BRIMLO_PICTURE_PIXELS", pixelLimit);
+        }
+        m_server->setRoute("/claim.png", FakeOaReply::withBody(picture, "image/png"));
+        QSignalSpy pictures(m_manager, &DownLoadManager::signalPictureFinished);
+        const QString path = testenv::home() + QStringLiteral("/claim.png");
+        m_manager->downloadPicture(m_server->url("/claim.png"), path);
+        QTRY_COMPARE(pictures.count(), 1);
+        QCOMPARE(pictures.first(), (QList<QVariant>{path, kept}));
+        QCOMPARE(QFileInfo::exists(path), kept);
+        const QString onDisk = testenv::home() + QStringLiteral("/on-disk.png");
+        QVERIFY(writeFile(onDisk, picture));
+        QCOMPARE(m_manager->pictureWithinLimits(onDisk), kept);
+    }
+
+    void cancelStopsAndRemovesThePartialFile() {
+        HostileHttpServer stalling(HostileHttpServer::Mode::Stall);
+        QVERIFY(stalling.start());
+        QSignalSpy cancelled(m_manager, &DownLoadManager::signalDownloadCancelled);
+        QSignalSpy pictures(m_manager, &DownLoadManager::signalPictureFinished);
+        const QString file = cacheFolder("file") + QStringLiteral("slow.bin");
+        m_manager->downloadFile(stalling.url("/slow.bin"), "slow.bin", "1", kSendTime, "j", "u1");
+        QTRY_COMPARE(QFileInfo(file).size(), qint64(400));
+        QVERIFY(!m_manager->cancelDownload("u2"));
+        QVERIFY(m_manager->cancelDownload("u1"));
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(cancelled.takeFirst().first().toString(), QStringLiteral("u1"));
+        QVERIFY(!QFileInfo::exists(file));
+        QTRY_COMPARE(stalling.openConnections(), 0);
+
+        FileIo().writeIniFile("login", "dnsip", stalling.url(QString()));
+        const QString picture = testenv::home() + QStringLiteral("/slow.png");
+        const QString pictureUrl = stalling.url("/slow.png");
+        m_manager->downloadPicture(pictureUrl, picture);
+        QTRY_COMPARE(QFileInfo(picture).size(), qint64(400));
+        QVERIFY(m_manager->cancelDownload(pictureUrl));
+        QCOMPARE(cancelled.takeFirst().first().toString(), pictureUrl);
+        QTRY_VERIFY(!QFileInfo::exists(picture));
+        QTRY_COMPARE(stalling.openConnections(), 0);
+        QVERIFY(!m_manager->cancelDownload(pictureUrl));
+
+        QTest::qWait(50);
+        QCOMPARE(m_errors->count() + m_finished->count() + pictures.count(), 0);
+        QCOMPARE(receivedRecord("slow.bin", "u1"), QString());
+        // Idle again: the next download goes ahead.
+        m_server->setRoute("/next.txt", FakeOaReply::withBody("next"));
+        m_manager->downloadFile(m_server->url("/next.txt"), "next.txt", "1", kSendTime, "j", "u3");
+        QTRY_COMPARE(m_finished->count(), 1);
     }
 
     void messageFileFetchedOnce() {

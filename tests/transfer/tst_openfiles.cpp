@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/desktop.h"
@@ -109,6 +110,55 @@ private slots:
         QCOMPARE(m_desktop.opened,
                  (QList<QUrl>{QUrl::fromLocalFile(sent),
                               QUrl::fromLocalFile(testenv::home() + QStringLiteral("/out box"))}));
+    }
+
+    // Nothing else tells the user: the desktop's refusal and a file gone from disk are both reported.
+    void openThatFailsIsReported_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("desktopTakesIt");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("opened") << true << true << false << false;
+        QTest::newRow("no-program-for-it") << true << false << false << true;
+        QTest::newRow("file-gone") << false << true << false << true;
+        QTest::newRow("folder-opened") << true << true << true << false;
+        QTest::newRow("folder-refused") << true << false << true << true;
+    }
+    void openThatFailsIsReported() {
+        QFETCH(bool, exists);
+        QFETCH(bool, desktopTakesIt);
+        QFETCH(bool, folder);
+        QFETCH(bool, reported);
+        const QString path = cacheFolder("file") + QStringLiteral("odd.xyz");
+        QDir().mkpath(cacheFolder("file"));
+        if (exists) {
+            QVERIFY(writeFile(path));
+        }
+        m_desktop.answer = desktopTakesIt;
+        DownLoadManager manager;
+        QSignalSpy failed(&manager, &DownLoadManager::signalOpenFailed);
+        const QString target = folder ? QFileInfo(path).absolutePath() : path;
+        manager.startExe("x", path, QString::number(kSeconds), folder, "u1");
+        manager.startSendfileExe(path, folder);
+        m_desktop.answer = true;
+        QCOMPARE(m_desktop.opened.size(), 2);
+        QCOMPARE(failed.count(), reported ? 2 : 0);
+        if (reported) {
+            QCOMPARE(failed.first().first().toString(), target);
+        }
+    }
+
+    void receivedFilePathFromTheRecords() {
+        const QString stored = cacheFolder("file", QString(), QDateTime::currentDateTime().addMonths(-1)) +
+                               QStringLiteral("plan.pdf");
+        QVERIFY(writeFile(stored));
+        FileIo().writeiniRevfilenotes(stored, "plan.pdf", QString::number(kSeconds), "u1");
+        DownLoadManager manager;
+        QCOMPARE(manager.receivedFilePath("plan.pdf", QString::number(kSeconds), "u1"), stored);
+        QCOMPARE(manager.receivedFilePath("docs/plan.pdf", QString(), "u1"), stored);
+        QCOMPARE(manager.receivedFilePath("plan.pdf", QString(), "u2"), QString());
+        QVERIFY(QFile::remove(stored));
+        QCOMPARE(manager.receivedFilePath("plan.pdf", QString::number(kSeconds), "u1"), QString());
     }
 
     void startExploreExePassesBackslashFolder() {
