@@ -90,6 +90,7 @@ void PlayVoice::outputStopped(QAudioOutput* output) {
     }
     if (output->error() != QAudio::NoError) {
         qCDebug(lcMedia).noquote() << "PlayVoice 播放语音失败, 错误码:" << int(output->error());
+        emit playFailed();
         emit playFinished();
     }
     output->deleteLater();
@@ -102,6 +103,7 @@ void PlayVoice::run() {
     WavStream wav;
     if (!file.open(QIODevice::ReadOnly) || !readWavHeader(file, &wav)) {
         qCDebug(lcMedia).noquote() << "PlayVoice 无法播放语音文件:" << path;
+        emit playFailed();
         emit playFinished();
         return;
     }

@@ -23,6 +23,8 @@ public:
 
 signals:
     void playFinished();
+    // The file could not be played (not a readable WAV, or the output failed); playFinished() follows.
+    void playFailed();
 
 public slots:
     // Runs on the player thread. Acts only when the output has played all its data.

@@ -7,6 +7,8 @@ namespace {
 constexpr quint16 formatPcm = 1;
 constexpr quint16 formatFloat = 3;
 constexpr quint16 formatExtensible = 0xFFFE;
+constexpr double silencePeak = 2.0 / 32768.0;  // full scale is 1
+constexpr qint64 scanBlock = 64 * 1024;
 
 bool readExactly(QIODevice& device, char* data, qint64 size) {
     return device.read(data, size) == size;
@@ -44,7 +46,45 @@ bool formatFrom(const QByteArray& fmt, QAudioFormat* format) {
     return true;
 }
 
+// The sample at p as a fraction of full scale.
+double sampleAt(const uchar* p, const QAudioFormat& format) {
+    switch (format.sampleSize()) {
+        case 8:
+            return (int(*p) - 128) / 128.0;
+        case 16:
+            return qFromLittleEndian<qint16>(p) / 32768.0;
+        case 24:
+            return (qint32(quint32(p[0]) << 8 | quint32(p[1]) << 16 | quint32(p[2]) << 24) >> 8) / 8388608.0;
+        default:
+            if (format.sampleType() == QAudioFormat::Float) {
+                return double(qFromLittleEndian<float>(p));
+            }
+            return qFromLittleEndian<qint32>(p) / 2147483648.0;
+    }
+}
+
 }  // namespace
+
+bool wavHoldsSound(QIODevice& device, const WavStream& stream) {
+    const int bytes = stream.format.sampleSize() / 8;
+    if (bytes <= 0 || !device.seek(stream.dataOffset)) {
+        return false;
+    }
+    for (qint64 left = stream.dataSize - stream.dataSize % bytes; left > 0;) {
+        const QByteArray block = device.read(qMin(left, scanBlock - scanBlock % bytes));
+        if (block.isEmpty()) {
+            return false;
+        }
+        left -= block.size();
+        const uchar* p = reinterpret_cast<const uchar*>(block.constData());
+        for (int at = 0; at + bytes <= block.size(); at += bytes) {
+            if (qAbs(sampleAt(p + at, stream.format)) > silencePeak) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 bool readWavHeader(QIODevice& device, WavStream* stream) {
     if (!device.seek(0)) {

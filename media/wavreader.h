@@ -15,6 +15,10 @@ struct WavStream {
 // that streamed it) is cut to what the file holds.
 bool readWavHeader(QIODevice& device, WavStream* stream);
 
+// True when some sample of the stream's data rises above digital silence (more than a few steps of 16 bits
+// from zero), as any microphone's noise does; false for silence, no samples, or a read error.
+bool wavHoldsSound(QIODevice& device, const WavStream& stream);
+
 // A read-only window onto [offset, offset + size) of another device: the samples, without the
 // chunks around them. Open it unbuffered.
 class WavDataDevice : public QIODevice {

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -30,22 +31,31 @@ QString makeTone(const QString& name, const QString& seconds) {
     return code == 0 ? path : QString();
 }
 
+// The test run's private PulseAudio; a PULSE_SERVER naming no socket stands for a machine without one.
 bool haveAudioServer() {
-    return !qEnvironmentVariableIsEmpty("PULSE_SERVER");
+    const QString server = qEnvironmentVariable("PULSE_SERVER");
+    return server.startsWith(QLatin1String("unix:")) && QFileInfo::exists(server.mid(5));
 }
+
+// Recordings take their input from PULSE_SOURCE: the server's silent source, or the monitor of its sink,
+// into which the test plays a tone (scripts/test-services.sh names both).
+const QByteArray silentSource = "nullsrc";
+const QByteArray toneSource = "nullsink.monitor";
 
 }  // namespace
 
 class TestVoiceMessage : public QObject {
     Q_OBJECT
     ChatVoiceMessage* voice = nullptr;
+    QProcess toneMaker;
+    QProcess tonePlayer;
 
     // Records for a moment. With waitForRecording, slow runs first wait until samples are being written.
     QString record(const QString& name, bool keep, bool waitForRecording = false) {
         voice->startRecorder(name);
         QMediaRecorder* recorder = voice->findChild<QMediaRecorder*>();
-        for (int waited = 0;
-             waitForRecording && recorder->status() != QMediaRecorder::RecordingStatus && waited < 5000;
+        for (int waited = 0; waitForRecording && recorder &&
+                             recorder->status() != QMediaRecorder::RecordingStatus && waited < 5000;
              waited += 20) {
             QTest::qWait(20);
         }
@@ -58,8 +68,26 @@ private slots:
         FileIo().IsIniPath();
         voice = ChatVoiceMessage::getInstance();
         QCOMPARE(voice, ChatVoiceMessage::getInstance());
+        if (haveAudioServer()) {
+            toneMaker.setStandardOutputProcess(&tonePlayer);
+            toneMaker.start(QStringLiteral("sox"),
+                            {"-n", "-t", "raw", "-r", "44100", "-c", "1", "-b", "16", "-e", "signed", "-",
+                             "synth", "600", "sine", "440", "vol", "0.5"});
+            tonePlayer.start(QStringLiteral("pacat"), {"--raw", "--rate=44100", "--channels=1",
+                                                       "--format=s16le", "--device=nullsink"});
+            QVERIFY(toneMaker.waitForStarted() && tonePlayer.waitForStarted());
+        }
     }
-    void init() { setSavePath(QString()); }
+    void cleanupTestCase() {
+        for (QProcess* process : {&toneMaker, &tonePlayer}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    void init() {
+        setSavePath(QString());
+        qputenv("PULSE_SOURCE", toneSource);
+    }
 
     // Runs first: nothing has been recorded in this process yet.
     void stopWithoutRecordingReturnsEmpty() {
@@ -68,6 +96,10 @@ private slots:
     }
 
     void keptRecordingIsAWavInTheMonthsFolder() {
+        if (!haveAudioServer()) {
+            QSKIP("needs the test run's audio server (PULSE_SERVER)");
+        }
+        QSignalSpy missing(voice, &ChatVoiceMessage::voiceInputMissing);
         const QString expected = cacheFolder("voice") + "20240115093000.wav";
         const QString path = record(QStringLiteral("20240115093000"), true, true);
         QCOMPARE(path, expected);
@@ -78,8 +110,47 @@ private slots:
         QCOMPARE(stream.format.sampleRate(), 44100);
         QCOMPARE(stream.format.channelCount(), 1);
         QVERIFY2(stream.dataSize > 0, qPrintable(QString::number(stream.dataSize)));
+        QVERIFY(wavHoldsSound(file, stream));
+        QCOMPARE(missing.count(), 0);
         // The path stays until the next recording.
         QCOMPARE(voice->stopRecorder(true), path);
+    }
+
+    // A silent source (the server's null source), or no sound server at all: said once, nothing kept.
+    void noInputIsReportedAndNothingKept() {
+        qputenv("PULSE_SOURCE", silentSource);
+        QSignalSpy missing(voice, &ChatVoiceMessage::voiceInputMissing);
+        const QString folder = cacheFolder("voice");
+        QCOMPARE(record(QStringLiteral("silent"), true, haveAudioServer()), QString());
+        QCOMPARE(missing.count(), 1);
+        QCOMPARE(missing.at(0).at(0).toInt(), int(haveAudioServer() ? ChatVoiceMessage::NothingRecorded
+                                                                    : ChatVoiceMessage::NoInputDevice));
+        QVERIFY(!QFile::exists(folder + "silent.wav"));
+        QCOMPARE(voice->stopRecorder(true), QString());
+        QCOMPARE(missing.count(), 1);
+    }
+
+    void runningTimeIsReportedWhileRecording() {
+        if (!haveAudioServer()) {
+            QSKIP("needs the test run's audio server (PULSE_SERVER)");
+        }
+        QSignalSpy duration(voice, &ChatVoiceMessage::recordingDurationChanged);
+        voice->startRecorder(QStringLiteral("timed"));
+        QTRY_VERIFY_WITH_TIMEOUT(voice->recordingDuration() >= 1500, 15000);
+        const QString path = voice->stopRecorder(true);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(duration.count() >= 2);
+        qint64 last = -1;
+        for (const QList<QVariant>& arguments : duration) {
+            QVERIFY(arguments.at(0).toLongLong() > last || (last == -1 && arguments.at(0).toLongLong() == 0));
+            last = arguments.at(0).toLongLong();
+        }
+        QCOMPARE(last, voice->recordingDuration());
+        // The next recording starts again from zero.
+        voice->startRecorder(QStringLiteral("timed2"));
+        QCOMPARE(voice->recordingDuration(), qint64(0));
+        QCOMPARE(duration.last().at(0).toLongLong(), qint64(0));
+        voice->stopRecorder(false);
     }
 
     void discardedRecordingIsDeleted() {
@@ -90,6 +161,9 @@ private slots:
     }
 
     void savePathSettingIsTheBase() {
+        if (!haveAudioServer()) {
+            QSKIP("needs the test run's audio server (PULSE_SERVER)");
+        }
         const QString base = testenv::home() + QStringLiteral("/voice base");
         setSavePath(base);
         const QString path = record(QStringLiteral("n1"), true, true);
@@ -212,8 +286,47 @@ private slots:
             file.write(content);
         }
         QSignalSpy finished(voice, &ChatVoiceMessage::playVoiceFinished);
+        QSignalSpy failed(voice, &ChatVoiceMessage::playVoiceFailed);
         voice->playVoice(path);
         QVERIFY(finished.wait(3000));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), path);
+        QVERIFY(PlayVoice::getInstance()->wait(2000));
+    }
+
+    void toneWithoutAudioServerFails() {
+        if (haveAudioServer()) {
+            QSKIP("runs without an audio server");
+        }
+        const QString tone = makeTone(QStringLiteral("unheard.wav"), QStringLiteral("0.3"));
+        QVERIFY(!tone.isEmpty());
+        QSignalSpy finished(voice, &ChatVoiceMessage::playVoiceFinished);
+        QSignalSpy failed(voice, &ChatVoiceMessage::playVoiceFailed);
+        voice->playVoice(tone);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(failed.count(), 1);
+    }
+
+    // Each note is asked for from the handler of the previous one's end, the moment it arrives: a real
+    // event loop runs the handler at once (QTest::qWait would sleep between events and hide the race).
+    void playAskedForFromTheFinishedHandlerPlays() {
+        const QString tone = makeTone(QStringLiteral("short.wav"), QStringLiteral("0.05"));
+        QVERIFY(!tone.isEmpty());
+        const int plays = 8;
+        int finished = 0;
+        QEventLoop loop;
+        const QMetaObject::Connection chain = connect(voice, &ChatVoiceMessage::playVoiceFinished, this, [&] {
+            if (++finished < plays) {
+                voice->playVoice(tone);
+            } else {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        voice->playVoice(tone);
+        loop.exec();
+        disconnect(chain);
+        QCOMPARE(finished, plays);
         QVERIFY(PlayVoice::getInstance()->wait(2000));
     }
 };

@@ -131,6 +131,58 @@ private slots:
         QCOMPARE(device.readAll(), samples.mid(1));
         QVERIFY(!device.seek(7));
     }
+
+    void soundOrSilence_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("sound");
+        const QByteArray zeros(4000, '\0');
+        QByteArray quietTail = zeros;
+        quietTail += le16(3);  // one sample above silence at the very end, past the first scan block
+        QByteArray dither;
+        for (int i = 0; i < 1000; ++i) {
+            dither += le16(quint16(i % 2 == 0 ? 2 : -2));
+        }
+        QByteArray longSilenceThenSound(200 * 1024, '\0');
+        longSilenceThenSound += le16(quint16(-1000));
+        QTest::newRow("16 bit zeros") << riff(chunk("fmt ", pcm16Mono) + chunk("data", zeros)) << false;
+        QTest::newRow("16 bit dither of two steps")
+            << riff(chunk("fmt ", pcm16Mono) + chunk("data", dither)) << false;
+        QTest::newRow("16 bit one quiet sample")
+            << riff(chunk("fmt ", pcm16Mono) + chunk("data", quietTail)) << true;
+        QTest::newRow("16 bit sound after blocks of silence")
+            << riff(chunk("fmt ", pcm16Mono) + chunk("data", longSilenceThenSound)) << true;
+        QTest::newRow("no samples") << riff(chunk("fmt ", pcm16Mono) + chunk("data", QByteArray())) << false;
+        QTest::newRow("odd byte only")
+            << riff(chunk("fmt ", pcm16Mono) + chunk("data", QByteArray(1, 'x'))) << false;
+        QTest::newRow("8 bit mid-scale")
+            << riff(chunk("fmt ", fmtBody(1, 1, 8000, 8)) + chunk("data", QByteArray(800, '\x80'))) << false;
+        QTest::newRow("8 bit sound") << riff(chunk("fmt ", fmtBody(1, 1, 8000, 8)) +
+                                             chunk("data", QByteArray(800, '\xa0')))
+                                     << true;
+        QByteArray floats;
+        for (float value : {0.0f, -0.0f, 0.25f}) {
+            QByteArray b(4, 0);
+            qToLittleEndian(value, b.data());
+            floats += b;
+        }
+        QTest::newRow("float sound") << riff(chunk("fmt ", fmtBody(3, 1, 48000, 32)) + chunk("data", floats))
+                                     << true;
+        QTest::newRow("float zeros") << riff(chunk("fmt ", fmtBody(3, 1, 48000, 32)) +
+                                             chunk("data", floats.left(8)))
+                                     << false;
+        QTest::newRow("24 bit negative")
+            << riff(chunk("fmt ", fmtBody(1, 1, 48000, 24)) + chunk("data", QByteArray("\0\0\xff", 3)))
+            << true;
+    }
+    void soundOrSilence() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, sound);
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        WavStream stream;
+        QVERIFY(readWavHeader(buffer, &stream));
+        QCOMPARE(wavHoldsSound(buffer, stream), sound);
+    }
 };
 
 BRIMLO_TEST_MAIN(TestWavReader)
