@@ -2,11 +2,11 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
-// Language choice.
+// Language choice; it takes effect at once. Each language is named in its own language.
 ColumnLayout {
     id: page
     property var session
-    spacing: 10
+    spacing: Theme.gap
 
     function load() {
         var language = session.backend.readSetting("def", "language")
@@ -16,11 +16,12 @@ ColumnLayout {
 
     Component.onCompleted: load()
 
-    Label { text: qsTr("语言选择"); font.bold: true }
-    RadioButton { id: chinese; text: qsTr("中文") }
-    RadioButton { id: english; text: qsTr("English") }
+    Label { text: qsTr("语言"); font.bold: true }
+    RadioButton { id: chinese; objectName: "chineseOption"; text: "中文" }
+    RadioButton { id: english; objectName: "englishOption"; text: "English" }
     Item { Layout.fillHeight: true }
     Button {
+        objectName: "saveLanguage"
         Layout.alignment: Qt.AlignRight
         text: qsTr("保存")
         highlighted: true

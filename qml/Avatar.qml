@@ -5,8 +5,10 @@ Rectangle {
     id: avatar
     property string name: ""
     property bool group: false
-    width: 40
-    height: width
+    implicitWidth: Theme.avatar
+    implicitHeight: implicitWidth
+    width: implicitWidth
+    height: implicitHeight
     radius: width / 2
     color: group ? "#5a8f3c" : Qt.hsla((hash(name) % 360) / 360, 0.45, 0.5, 1)
 
@@ -22,7 +24,7 @@ Rectangle {
         text: avatar.name.length > 0 ? avatar.name.charAt(0) : "?"
         textFormat: Text.PlainText
         color: "white"
-        font.pixelSize: avatar.width * 0.45
+        font.pixelSize: Math.max(8, avatar.width * 0.45)
         font.bold: true
     }
 }

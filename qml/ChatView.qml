@@ -4,48 +4,45 @@ import QtQuick.Dialogs 1.3
 import QtQuick.Layouts 1.15
 import "logic/ChatLogic.js" as Logic
 
-// One conversation, one-to-one or group: its messages and the composer.
+// The open conversation, one-to-one or group: its messages and the composer with the draft kept for it.
 Rectangle {
     id: view
     property var session
-    property string conversation: ""
-    property string kind: "user"
-    property string title: ""
-    property Theme theme: Theme {}
-    readonly property bool group: kind === "group"
-    color: theme.panel
+    readonly property var chats: session.chats
+    readonly property var transfers: session.transfers
+    readonly property string conversation: chats.openConversation
+    readonly property bool group: chats.openKind === "group"
+    // The conversation whose draft the composer holds.
+    property string composing: ""
+    color: Theme.panel
 
-    ListModel { id: messagesModel }
-
-    function reload() {
-        messagesModel.clear()
-        var list = session.messagesOf(conversation)
-        for (var i = 0; i < list.length; ++i)
-            messagesModel.append(list[i])
-        messages.positionViewAtEnd()
+    // Before another conversation opens: the composer's text stays with its conversation.
+    function leave() {
+        if (composing.length > 0)
+            chats.keepDraft(composing, input.text)
     }
 
-    onConversationChanged: reload()
+    function enter() {
+        composing = conversation
+        input.text = chats.draftOf(conversation)
+        input.cursorPosition = input.length
+        messages.stickToEnd = true
+        messages.positionViewAtEnd()
+        input.forceActiveFocus()
+    }
+
+    function send() {
+        if (chats.sendText(conversation, input.text)) {
+            input.text = ""
+            messages.stickToEnd = true
+        }
+    }
 
     Connections {
-        target: view.session
-        function onMessageAdded(id, message) {
-            if (id !== view.conversation)
-                return
-            var list = view.session.messagesOf(id)
-            var at = list.indexOf(message)
-            messagesModel.insert(at < 0 ? messagesModel.count : at, message)
-            messages.positionViewAtEnd()
-        }
-        function onMessageChanged(id, uuid) {
-            if (id !== view.conversation)
-                return
-            for (var i = 0; i < messagesModel.count; ++i) {
-                if (messagesModel.get(i).uuid === uuid) {
-                    messagesModel.set(i, view.session.findMessage(id, uuid))
-                    return
-                }
-            }
+        target: view.chats
+        function onOpenConversationChanged() {
+            if (view.chats.openConversation.length === 0)
+                view.composing = ""
         }
     }
 
@@ -55,42 +52,52 @@ Rectangle {
 
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 52
+            implicitHeight: titleRow.implicitHeight + Theme.gap
             color: "white"
-            border.color: theme.line
+            border.color: Theme.line
             RowLayout {
+                id: titleRow
                 anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 8
+                anchors.leftMargin: Theme.em
+                anchors.rightMargin: Theme.gap / 2
                 Label {
                     Layout.fillWidth: true
-                    text: view.title
+                    text: view.chats.openName
                     textFormat: Text.PlainText
-                    font.pixelSize: 16
                     font.bold: true
+                    font.pixelSize: Theme.em
                     elide: Text.ElideRight
                 }
                 ToolButton {
                     visible: view.group
                     text: qsTr("添加成员")
-                    onClicked: view.session.openGroupAdmin(view.conversation, true)
+                    onClicked: view.session.oa.openGroupAdmin(view.conversation, true)
                 }
                 ToolButton {
                     visible: view.group
                     text: qsTr("移出成员")
-                    onClicked: view.session.openGroupAdmin(view.conversation, false)
+                    onClicked: view.session.oa.openGroupAdmin(view.conversation, false)
                 }
             }
         }
 
         ListView {
             id: messages
+            objectName: "messageList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: messagesModel
+            model: view.conversation.length > 0 ? view.chats.listOf(view.conversation) : null
             spacing: 2
+            // Follows the newest message while the user has not scrolled up, also when a bubble grows
+            // after it was placed (a picture that arrives, a file's buttons).
+            property bool stickToEnd: true
+            onMovementEnded: stickToEnd = atYEnd
+            onContentHeightChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
+            onCountChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
+            onHeightChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
             delegate: MessageBubble {
+                width: ListView.view.width
                 message: model
                 session: view.session
                 conversation: view.conversation
@@ -101,62 +108,69 @@ Rectangle {
 
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 150
+            implicitHeight: Math.round(Theme.em * 8)
             color: "white"
-            border.color: theme.line
+            border.color: Theme.line
             ColumnLayout {
                 anchors.fill: parent
-                anchors.margins: 6
-                spacing: 4
-                RowLayout {
+                anchors.margins: Theme.gap / 2
+                spacing: Theme.gap / 2
+                Flow {
+                    Layout.fillWidth: true
                     spacing: 2
-                    ToolButton { text: qsTr("文件"); onClicked: { fileDialog.msgType = Logic.TYPE_FILE; fileDialog.open() } }
-                    ToolButton { text: qsTr("图片"); onClicked: { fileDialog.msgType = Logic.TYPE_IMG; fileDialog.open() } }
-                    ToolButton { text: qsTr("截图"); onClicked: view.session.startScreenshot(view.conversation) }
+                    ToolButton { text: qsTr("文件"); onClicked: view.chooseFile(Logic.TYPE_FILE) }
+                    ToolButton { text: qsTr("图片"); onClicked: view.chooseFile(Logic.TYPE_IMG) }
+                    ToolButton { text: qsTr("截图"); onClicked: view.transfers.startScreenshot(view.conversation) }
                     ToolButton {
-                        text: view.session.recording ? qsTr("发送语音") : qsTr("语音")
-                        onClicked: view.session.recording ? view.session.stopRecording(view.conversation, true)
-                                                          : view.session.startRecording()
+                        text: view.transfers.recording ? qsTr("发送语音") : qsTr("语音")
+                        onClicked: view.transfers.recording ? view.transfers.stopRecording(view.conversation, true)
+                                                             : view.transfers.startRecording()
                     }
                     ToolButton {
-                        visible: view.session.recording
+                        visible: view.transfers.recording
                         text: qsTr("取消")
-                        onClicked: view.session.stopRecording(view.conversation, false)
+                        onClicked: view.transfers.stopRecording(view.conversation, false)
                     }
                     ToolButton {
                         visible: !view.group
                         text: qsTr("抖动")
-                        onClicked: view.session.sendShake(view.conversation)
+                        onClicked: view.chats.sendShake(view.conversation)
                     }
-                    Item { Layout.fillWidth: true }
                     Label {
-                        visible: view.session.recording
-                        text: qsTr("● 正在录音")
-                        color: theme.danger
-                    }
-                }
-                ScrollView {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    TextArea {
-                        id: input
-                        objectName: "messageInput"
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.Wrap
-                        selectByMouse: true
-                        placeholderText: qsTr("输入消息，Enter 发送，Shift+Enter 换行")
-                        Keys.onReturnPressed: {
-                            if (event.modifiers & Qt.ShiftModifier) {
-                                event.accepted = false
-                                return
-                            }
-                            view.send()
-                        }
+                        objectName: "recordingTime"
+                        visible: view.transfers.recording
+                        topPadding: Theme.gap / 2
+                        text: qsTr("● 正在录音 %1″").arg(view.transfers.recordingSeconds)
+                        textFormat: Text.PlainText
+                        color: Theme.danger
                     }
                 }
                 RowLayout {
-                    Item { Layout.fillWidth: true }
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ScrollView {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        TextArea {
+                            id: input
+                            objectName: "messageInput"
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            selectByMouse: true
+                            placeholderText: qsTr("输入消息，Enter 发送，Shift+Enter 换行")
+                            // Enter and the keypad's Enter send; with Shift they start a new line.
+                            Keys.onPressed: {
+                                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                        && !(event.modifiers & Qt.ShiftModifier)) {
+                                    event.accepted = true
+                                    view.send()
+                                }
+                            }
+                        }
+                    }
                     Button {
+                        objectName: "sendButton"
+                        Layout.alignment: Qt.AlignBottom
                         text: qsTr("发送")
                         highlighted: true
                         enabled: input.text.trim().length > 0
@@ -167,9 +181,9 @@ Rectangle {
         }
     }
 
-    function send() {
-        if (session.sendText(conversation, input.text))
-            input.text = ""
+    function chooseFile(msgType) {
+        fileDialog.msgType = msgType
+        fileDialog.open()
     }
 
     FileDialog {
@@ -178,7 +192,7 @@ Rectangle {
         title: msgType === Logic.TYPE_IMG ? qsTr("选择图片") : qsTr("选择文件")
         selectMultiple: false
         nameFilters: msgType === Logic.TYPE_IMG ? [qsTr("图片 (*.png *.jpg *.jpeg *.bmp *.gif)")] : [qsTr("所有文件 (*)")]
-        onAccepted: view.session.sendFile(view.conversation, fileUrl.toString(), msgType)
+        onAccepted: view.transfers.sendFile(view.conversation, fileUrl.toString(), msgType)
     }
 
     Popup {

@@ -6,30 +6,40 @@ import QtQuick.Layouts 1.15
 Dialog {
     id: dialog
     property var session
+    // uid -> name
     property var chosen: ({})
     modal: true
     title: qsTr("创建群")
     anchors.centerIn: Overlay.overlay
-    width: 380
-    height: 480
+    width: Math.min(Theme.em * 22, parent ? parent.width - Theme.em * 2 : Theme.em * 22)
+    height: Math.min(Theme.em * 28, parent ? parent.height - Theme.em * 2 : Theme.em * 28)
     onAboutToShow: {
         name.text = ""
         chosen = ({})
     }
 
     contentItem: ColumnLayout {
-        spacing: 8
+        spacing: Theme.gap
         TextField { id: name; Layout.fillWidth: true; placeholderText: qsTr("群名称"); maximumLength: 60; selectByMouse: true }
         Label { text: qsTr("选择成员") }
         ListView {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: session.contacts
+            model: dialog.session.contacts.model
             delegate: CheckDelegate {
+                id: choice
                 width: ListView.view.width
-                text: model.name + (model.department.length > 0 ? "  ·  " + model.department : "")
-                checked: !!dialog.chosen[model.uid]
+                checked: dialog.chosen[model.uid] !== undefined
+                // Names come from the OA server: plain text only.
+                contentItem: Label {
+                    leftPadding: choice.mirrored ? choice.indicator.width + choice.spacing : 0
+                    rightPadding: choice.mirrored ? 0 : choice.indicator.width + choice.spacing
+                    text: model.name + (model.department.length > 0 ? "  ·  " + model.department : "")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onToggled: {
                     var next = dialog.chosen
                     if (checked)
@@ -50,7 +60,7 @@ Dialog {
                 onClicked: {
                     var ids = Object.keys(dialog.chosen)
                     var names = ids.map(function (id) { return dialog.chosen[id] })
-                    session.createGroup(name.text, ids, names)
+                    dialog.session.groups.create(name.text, ids, names)
                     dialog.accept()
                 }
             }

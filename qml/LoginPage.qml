@@ -6,8 +6,8 @@ import QtQuick.Layouts 1.15
 Rectangle {
     id: page
     property var session
-    property Theme theme: Theme {}
-    color: theme.panel
+    readonly property var account: session.account
+    color: Theme.panel
 
     function fill() {
         if (session.backend.readSetting("login", "remember") !== "0")
@@ -28,93 +28,119 @@ Rectangle {
 
     Component.onCompleted: fill()
 
-    Rectangle {
-        anchors.centerIn: parent
-        width: 380
-        height: column.implicitHeight + 56
-        radius: 10
-        color: "white"
-        border.color: theme.line
+    // Once logged in, the password is no longer in the form: whoever logs in next finds it empty.
+    property string shownState: "out"
+    Connections {
+        target: page.account
+        function onStateChanged() {
+            var state = page.account.state
+            if (state === "in")
+                password.text = ""
+            else if (state === "out" && page.shownState === "in")
+                page.fill()
+            page.shownState = state
+        }
+    }
 
-        ColumnLayout {
-            id: column
-            anchors.fill: parent
-            anchors.margins: 28
-            spacing: 12
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, card.height + Theme.em * 2)
+        clip: true
 
-            Image {
-                Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/resource/window_logo.png"
-                sourceSize.height: 56
-                fillMode: Image.PreserveAspectFit
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "Brimlo"
-                font.pixelSize: 24
-                font.bold: true
-                color: theme.accent
-            }
-            TextField {
-                id: userName
-                objectName: "userName"
-                Layout.fillWidth: true
-                placeholderText: qsTr("用户名")
-                selectByMouse: true
-                enabled: session.state === "out"
-                onAccepted: password.forceActiveFocus()
-            }
-            TextField {
-                id: password
-                objectName: "password"
-                Layout.fillWidth: true
-                placeholderText: qsTr("密码")
-                echoMode: TextInput.Password
-                selectByMouse: true
-                enabled: session.state === "out"
-                onAccepted: page.submit()
-            }
-            RowLayout {
-                CheckBox { id: remember; text: qsTr("记住用户名") }
-                Item { Layout.fillWidth: true }
-                Label {
-                    text: qsTr("服务器设置")
-                    color: theme.accent
-                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: settings.open() }
+        Rectangle {
+            id: card
+            anchors.centerIn: parent
+            width: Math.min(Theme.em * 22, page.width - Theme.em * 2)
+            height: column.implicitHeight + Theme.em * 3
+            radius: Theme.radius * 1.5
+            color: "white"
+            border.color: Theme.line
+
+            ColumnLayout {
+                id: column
+                anchors.fill: parent
+                anchors.margins: Theme.em * 1.5
+                spacing: Theme.gap
+
+                Image {
+                    Layout.alignment: Qt.AlignHCenter
+                    source: "qrc:/resource/window_logo.png"
+                    sourceSize.height: Theme.em * 3
+                    fillMode: Image.PreserveAspectFit
                 }
-            }
-            Label {
-                objectName: "loginError"
-                Layout.fillWidth: true
-                visible: session.loginError.length > 0
-                text: session.loginError
-                textFormat: Text.PlainText
-                color: theme.danger
-                wrapMode: Text.Wrap
-            }
-            Button {
-                objectName: "loginButton"
-                Layout.fillWidth: true
-                text: session.state === "web" ? qsTr("正在登录…") : qsTr("登录")
-                highlighted: true
-                enabled: session.state === "out"
-                onClicked: page.submit()
-            }
-            Label {
-                id: serverLabel
-                Layout.fillWidth: true
-                text: qsTr("OA服务器：%1").arg(session.oaAddressSetting() || qsTr("未设置"))
-                textFormat: Text.PlainText
-                color: theme.muted
-                font.pixelSize: 11
-                elide: Text.ElideMiddle
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Brimlo"
+                    font.pixelSize: Theme.em * 1.4
+                    font.bold: true
+                    color: Theme.accent
+                }
+                TextField {
+                    id: userName
+                    objectName: "userName"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("用户名")
+                    selectByMouse: true
+                    enabled: page.account.state === "out"
+                    onAccepted: password.forceActiveFocus()
+                }
+                TextField {
+                    id: password
+                    objectName: "password"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("密码")
+                    echoMode: TextInput.Password
+                    selectByMouse: true
+                    enabled: page.account.state === "out"
+                    onAccepted: page.submit()
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: Theme.gap
+                    CheckBox { id: remember; text: qsTr("记住用户名") }
+                    Label {
+                        height: remember.height
+                        verticalAlignment: Text.AlignVCenter
+                        text: qsTr("服务器设置")
+                        color: Theme.accent
+                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: settings.open() }
+                    }
+                }
+                Label {
+                    objectName: "loginError"
+                    Layout.fillWidth: true
+                    visible: page.account.loginError.length > 0
+                    text: page.account.loginError
+                    textFormat: Text.PlainText
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "loginButton"
+                    Layout.fillWidth: true
+                    text: page.account.state === "web" ? qsTr("正在登录…") : qsTr("登录")
+                    highlighted: true
+                    enabled: page.account.state === "out"
+                    onClicked: page.submit()
+                }
+                Label {
+                    id: serverLabel
+                    Layout.fillWidth: true
+                    property string address: page.account.oaAddressSetting()
+                    text: qsTr("OA服务器：%1").arg(address || qsTr("未设置"))
+                    textFormat: Text.PlainText
+                    color: Theme.muted
+                    font.pixelSize: Theme.smallFont
+                    elide: Text.ElideMiddle
+                }
             }
         }
     }
 
     LoginSetting {
         id: settings
-        backend: session.backend
-        onAccepted: serverLabel.text = qsTr("OA服务器：%1").arg(session.oaAddressSetting() || qsTr("未设置"))
+        backend: page.session.backend
+        onAccepted: serverLabel.address = page.account.oaAddressSetting()
     }
 }

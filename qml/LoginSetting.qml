@@ -9,7 +9,8 @@ Dialog {
     modal: true
     title: qsTr("服务器设置")
     anchors.centerIn: Overlay.overlay
-    width: 440
+    width: Math.min(Theme.em * 26, parent ? parent.width - Theme.em * 2 : Theme.em * 26)
+    height: Math.min(implicitHeight, parent ? parent.height - Theme.em * 2 : implicitHeight)
 
     function load() {
         address.text = backend.readSetting("login", "dnsip")
@@ -31,8 +32,10 @@ Dialog {
         Label {
             Layout.columnSpan: 2
             text: qsTr("未填写OA地址时按所选网络使用下面的地址：")
-            color: "#7a8496"
-            font.pixelSize: 12
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            color: Theme.muted
+            font.pixelSize: Theme.smallFont
         }
         Label { text: qsTr("网络") }
         ComboBox { id: network; Layout.fillWidth: true; model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")] }

@@ -2,25 +2,30 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
-// The buttons at the bottom of the main panel.
+// The buttons at the bottom of the main panel: one row when they fit, two when they do not.
 Rectangle {
     id: bottom
-    property Theme theme: Theme {}
     signal settings()
     signal workbench()
     signal createGroup()
     signal about()
-    implicitHeight: 44
+    implicitHeight: grid.implicitHeight + 2
     color: "white"
-    border.color: theme.line
+    border.color: Theme.line
 
-    RowLayout {
+    readonly property real oneRowWidth: settingsButton.implicitWidth + workbenchButton.implicitWidth
+                                        + groupButton.implicitWidth + aboutButton.implicitWidth + grid.columnSpacing * 3
+
+    GridLayout {
+        id: grid
         anchors.fill: parent
-        anchors.margins: 4
-        spacing: 2
-        ToolButton { Layout.fillWidth: true; text: qsTr("设置"); onClicked: bottom.settings() }
-        ToolButton { Layout.fillWidth: true; text: qsTr("OA工作台"); onClicked: bottom.workbench() }
-        ToolButton { Layout.fillWidth: true; text: qsTr("创建群"); onClicked: bottom.createGroup() }
-        ToolButton { Layout.fillWidth: true; text: qsTr("关于"); onClicked: bottom.about() }
+        anchors.margins: 1
+        columns: bottom.oneRowWidth <= width ? 4 : 2
+        columnSpacing: 0
+        rowSpacing: 0
+        ToolButton { id: settingsButton; Layout.fillWidth: true; text: qsTr("设置"); onClicked: bottom.settings() }
+        ToolButton { id: workbenchButton; Layout.fillWidth: true; text: qsTr("OA工作台"); onClicked: bottom.workbench() }
+        ToolButton { id: groupButton; Layout.fillWidth: true; text: qsTr("创建群"); onClicked: bottom.createGroup() }
+        ToolButton { id: aboutButton; Layout.fillWidth: true; text: qsTr("关于"); onClicked: bottom.about() }
     }
 }

@@ -1,72 +1,80 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import "logic/Status.js" as Status
 
 // The own name, signature and connection state at the top of the main panel.
 Rectangle {
     id: top
     property var session
-    property Theme theme: Theme {}
     signal editSignature()
     signal openMenu(Item anchor)
-    implicitHeight: 86
-    color: theme.accent
+    implicitHeight: content.implicitHeight + Theme.gap * 2
+    color: Theme.accent
+
+    readonly property var status: Status.of(session.im)
 
     RowLayout {
+        id: content
         anchors.fill: parent
-        anchors.margins: 12
-        spacing: 10
-        Avatar { name: session.me.name; width: 48; border.color: "white"; border.width: 2 }
+        anchors.margins: Theme.gap
+        spacing: Theme.gap
+        Avatar {
+            Layout.alignment: Qt.AlignTop
+            name: session.account.me.name
+            border.color: "white"
+            border.width: 2
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
             Label {
                 Layout.fillWidth: true
-                text: session.me.name
+                text: session.account.me.name
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 16
+                color: Theme.accentText
                 font.bold: true
                 elide: Text.ElideRight
             }
             Label {
                 Layout.fillWidth: true
-                text: session.me.signature.length > 0 ? session.me.signature : qsTr("编辑个性签名")
+                text: session.account.me.signature.length > 0 ? session.account.me.signature : qsTr("编辑个性签名")
                 textFormat: Text.PlainText
-                color: "#dce8ff"
-                font.pixelSize: 12
+                color: Theme.accentTextMuted
+                font.pixelSize: Theme.smallFont
                 elide: Text.ElideRight
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: top.editSignature() }
             }
             RowLayout {
-                spacing: 6
+                Layout.fillWidth: true
+                spacing: Theme.gap / 2
                 Rectangle {
-                    width: 8; height: 8; radius: 4
-                    color: session.imConnected ? theme.online : "#f0b429"
+                    implicitWidth: Theme.gap
+                    implicitHeight: Theme.gap
+                    radius: width / 2
+                    color: top.status.kind === "online" ? Theme.online : top.status.kind === "offline" ? Theme.muted : Theme.warning
                 }
                 Label {
                     objectName: "imStatus"
-                    text: session.imStatusText
+                    Layout.fillWidth: true
+                    text: top.status.kind === "online" ? qsTr("在线")
+                        : top.status.kind === "retry" ? qsTr("%1 秒后重新连接").arg(top.status.seconds)
+                        : top.status.kind === "connecting" ? qsTr("正在连接…")
+                        : qsTr("离线")
                     textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 11
-                }
-                Label {
-                    text: qsTr("心跳 %1/%2 · 重连 %3").arg(session.heartbeats).arg(session.heartbeatsLost).arg(session.reconnections)
-                    color: "#b9cdf3"
-                    font.pixelSize: 10
-                    ToolTip.visible: heartbeatArea.containsMouse
-                    ToolTip.text: qsTr("已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4")
-                                  .arg(session.heartbeats).arg(session.heartbeatsLost).arg(session.reconnections).arg(session.loginTime)
-                    MouseArea { id: heartbeatArea; anchors.fill: parent; hoverEnabled: true }
+                    color: Theme.accentText
+                    font.pixelSize: Theme.smallFont
+                    elide: Text.ElideRight
                 }
             }
         }
         ToolButton {
             id: menuButton
+            objectName: "menuButton"
+            Layout.alignment: Qt.AlignTop
             text: "☰"
-            font.pixelSize: 18
-            palette.buttonText: "white"
+            palette.buttonText: Theme.accentText
+            Accessible.name: qsTr("菜单")
             onClicked: top.openMenu(menuButton)
         }
     }

@@ -7,24 +7,38 @@ import "logic/ChatLogic.js" as Logic
 Rectangle {
     id: panel
     property var session
-    property Theme theme: Theme {}
+    property var backend
     signal showSettings()
     signal showAbout()
     signal switchUser()
     signal relogin()
     signal quit()
-    color: theme.panel
+    color: Theme.panel
 
-    RowLayout {
+    readonly property var chats: session.chats
+
+    SplitView {
+        id: split
         anchors.fill: parent
-        spacing: 0
+        orientation: Qt.Horizontal
 
         ColumnLayout {
-            Layout.preferredWidth: 300
-            Layout.maximumWidth: 300
-            Layout.fillWidth: false
-            Layout.fillHeight: true
+            id: listPane
+            objectName: "listPane"
+            SplitView.minimumWidth: Math.round(Theme.em * 14)
+            SplitView.preferredWidth: {
+                var saved = Number(panel.backend.readSetting("window", "listWidth"))
+                return saved > 0 ? saved : Math.round(Theme.em * 17)
+            }
+            SplitView.maximumWidth: Math.max(SplitView.minimumWidth, panel.width - Math.round(Theme.em * 20))
             spacing: 0
+            onWidthChanged: listWidthSaver.restart()
+
+            Timer {
+                id: listWidthSaver
+                interval: 800
+                onTriggered: panel.backend.writeSetting("window", "listWidth", Math.round(listPane.width))
+            }
 
             MainTopOperating {
                 Layout.fillWidth: true
@@ -33,34 +47,17 @@ Rectangle {
                 onOpenMenu: menu.popup(anchor, 0, anchor.height)
             }
 
-            Rectangle {
+            ConnectionBanner {
                 Layout.fillWidth: true
-                visible: !panel.session.imConnected && panel.session.wantOnline
-                implicitHeight: visible ? retryRow.implicitHeight + 12 : 0
-                color: "#fff4d6"
-                RowLayout {
-                    id: retryRow
-                    anchors.fill: parent
-                    anchors.margins: 6
-                    Label {
-                        Layout.fillWidth: true
-                        text: panel.session.imStatusText
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                    }
-                    Button {
-                        text: qsTr("立即重连")
-                        flat: true
-                        onClicked: if (panel.session.backend.imLogin) panel.session.backend.imLogin.reloginSever()
-                    }
-                }
+                im: panel.session.im
             }
 
             TabBar {
                 id: tabs
                 Layout.fillWidth: true
-                TabButton { text: panel.session.unreadTotal > 0 ? qsTr("消息 (%1)").arg(panel.session.unreadTotal) : qsTr("消息") }
+                TabButton {
+                    text: panel.chats.unreadTotal > 0 ? qsTr("消息 (%1)").arg(panel.chats.unreadTotal) : qsTr("消息")
+                }
                 TabButton { text: qsTr("联系人") }
                 TabButton { text: qsTr("群组") }
             }
@@ -73,85 +70,48 @@ Rectangle {
                 ListView {
                     objectName: "conversationList"
                     clip: true
-                    model: panel.session.conversations
-                    delegate: ItemDelegate {
+                    model: panel.chats.model
+                    delegate: ConversationDelegate {
                         width: ListView.view.width
-                        height: 62
-                        highlighted: model.cid === panel.session.openConversation
+                        highlighted: model.cid === panel.chats.openConversation
                         onClicked: panel.open(model.cid, model.kind, model.name)
-                        contentItem: RowLayout {
-                            spacing: 10
-                            Avatar { name: model.name; group: model.kind === "group" }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                RowLayout {
-                                    Label {
-                                        Layout.fillWidth: true
-                                        text: model.name
-                                        textFormat: Text.PlainText
-                                        font.bold: true
-                                        elide: Text.ElideRight
-                                    }
-                                    Label { text: Logic.formatTime(model.time); color: theme.muted; font.pixelSize: 11 }
-                                }
-                                RowLayout {
-                                    Label {
-                                        Layout.fillWidth: true
-                                        text: model.preview
-                                        textFormat: Text.PlainText
-                                        color: theme.muted
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.pixelSize: 12
-                                    }
-                                    Rectangle {
-                                        visible: model.unread > 0
-                                        radius: height / 2
-                                        color: theme.danger
-                                        implicitHeight: 18
-                                        implicitWidth: Math.max(18, unreadLabel.implicitWidth + 10)
-                                        Label {
-                                            id: unreadLabel
-                                            anchors.centerIn: parent
-                                            text: model.unread > 99 ? "99+" : model.unread
-                                            color: "white"
-                                            font.pixelSize: 11
-                                        }
-                                    }
-                                }
-                            }
-                        }
                     }
                     Label {
                         anchors.centerIn: parent
                         visible: parent.count === 0
                         text: qsTr("还没有会话")
-                        color: theme.muted
+                        color: Theme.muted
                     }
                 }
 
                 ListView {
+                    objectName: "contactList"
                     clip: true
-                    model: panel.session.contacts
+                    model: panel.session.contacts.model
                     delegate: ItemDelegate {
                         width: ListView.view.width
-                        height: 56
                         onClicked: panel.open(model.uid, "user", model.name)
                         contentItem: RowLayout {
-                            spacing: 10
+                            spacing: Theme.gap
                             Avatar { name: model.name }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Label { text: model.name; textFormat: Text.PlainText; font.bold: true }
                                 Label {
                                     Layout.fillWidth: true
+                                    text: model.name
+                                    textFormat: Text.PlainText
+                                    font.bold: true
+                                    elide: Text.ElideRight
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    visible: text.length > 0
                                     text: model.department + (model.signature.length > 0 ? "  " + model.signature : "")
                                     textFormat: Text.PlainText
-                                    color: theme.muted
+                                    color: Theme.muted
                                     elide: Text.ElideRight
-                                    font.pixelSize: 12
+                                    font.pixelSize: Theme.smallFont
                                 }
                             }
                         }
@@ -159,19 +119,18 @@ Rectangle {
                 }
 
                 ListView {
+                    objectName: "groupList"
                     clip: true
-                    model: Object.keys(panel.session.groups)
+                    model: panel.session.groups.list
                     delegate: ItemDelegate {
                         width: ListView.view.width
-                        height: 52
-                        readonly property string room: modelData
-                        onClicked: panel.open(room, "group", panel.session.groups[room].name)
+                        onClicked: panel.open(modelData.room, "group", modelData.name)
                         contentItem: RowLayout {
-                            spacing: 10
-                            Avatar { name: panel.session.groups[room] ? panel.session.groups[room].name : ""; group: true }
+                            spacing: Theme.gap
+                            Avatar { name: modelData.name; group: true }
                             Label {
                                 Layout.fillWidth: true
-                                text: panel.session.groups[room] ? panel.session.groups[room].name : room
+                                text: modelData.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                             }
@@ -181,7 +140,7 @@ Rectangle {
                         anchors.centerIn: parent
                         visible: parent.count === 0
                         text: qsTr("还没有群组")
-                        color: theme.muted
+                        color: Theme.muted
                     }
                 }
             }
@@ -189,41 +148,40 @@ Rectangle {
             MainBottomOperating {
                 Layout.fillWidth: true
                 onSettings: panel.showSettings()
-                onWorkbench: panel.session.openWorkbench()
+                onWorkbench: panel.session.oa.openWorkbench()
                 onCreateGroup: groupCreate.open()
                 onAbout: panel.showAbout()
             }
         }
 
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: theme.line }
-
         Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            SplitView.fillWidth: true
+            SplitView.minimumWidth: Math.round(Theme.em * 20)
 
             ChatView {
                 id: chat
+                objectName: "chatView"
                 anchors.fill: parent
-                visible: panel.session.openConversation.length > 0
+                visible: panel.chats.openConversation.length > 0
                 session: panel.session
             }
             Label {
                 anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - Theme.em * 2)
                 visible: !chat.visible
                 text: qsTr("选择一个会话开始聊天")
-                color: theme.muted
-                font.pixelSize: 16
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.muted
             }
         }
     }
 
     function open(id, kind, name) {
-        session.openChat(id, kind, name)
-        chat.kind = kind
-        chat.title = name
-        chat.conversation = id
-        chat.reload()
+        chat.leave()
+        chats.openChat(id, kind, name)
         tabs.currentIndex = 0
+        chat.enter()
     }
 
     MenuPage {

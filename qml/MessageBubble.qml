@@ -9,26 +9,26 @@ Item {
     property var message
     property var session
     property string conversation
-    property Theme theme: Theme {}
     signal showPicture(string path)
 
+    readonly property var transfers: session.transfers
     readonly property bool notice: message.type === Logic.TYPE_GROUPGENERAL || message.type === Logic.TYPE_SHAKING
-    width: ListView.view ? ListView.view.width : 400
-    height: notice ? noticeLabel.height + 16 : row.height + 16
+    readonly property real contentWidth: Math.max(Theme.em * 6, (width - Theme.avatar - Theme.em * 2) * 0.8)
+    implicitHeight: notice ? noticeLabel.implicitHeight + Theme.gap * 2 : row.implicitHeight + Theme.gap * 2
 
     Label {
         id: noticeLabel
         visible: bubble.notice
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 40)
+        width: Math.min(implicitWidth, parent.width - Theme.em * 2)
         text: message.type === Logic.TYPE_SHAKING
               ? (message.mine ? qsTr("你发送了一个窗口抖动") : qsTr("%1 发送了一个窗口抖动").arg(message.senderName))
               : message.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: theme.muted
-        font.pixelSize: 12
+        color: Theme.muted
+        font.pixelSize: Theme.smallFont
     }
 
     RowLayout {
@@ -38,28 +38,30 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 8
-        spacing: 8
+        anchors.margins: Theme.gap
+        spacing: Theme.gap
 
-        Avatar { Layout.alignment: Qt.AlignTop; name: message.senderName; width: 34 }
+        Avatar { Layout.alignment: Qt.AlignTop; name: message.senderName }
 
         ColumnLayout {
             spacing: 3
-            Layout.maximumWidth: bubble.width * 0.66
+            Layout.maximumWidth: bubble.contentWidth
             Label {
                 Layout.alignment: message.mine ? Qt.AlignRight : Qt.AlignLeft
+                Layout.maximumWidth: bubble.contentWidth
                 text: message.senderName + "  " + Logic.formatTime(message.time)
                 textFormat: Text.PlainText
-                color: theme.muted
-                font.pixelSize: 11
+                elide: Text.ElideRight
+                color: Theme.muted
+                font.pixelSize: Theme.smallFont
             }
             Rectangle {
                 Layout.alignment: message.mine ? Qt.AlignRight : Qt.AlignLeft
-                implicitWidth: content.implicitWidth + 20
-                implicitHeight: content.implicitHeight + 16
-                radius: theme.radius
-                color: message.mine ? theme.mine : theme.theirs
-                border.color: theme.line
+                implicitWidth: content.implicitWidth + Theme.gap * 2
+                implicitHeight: content.implicitHeight + Theme.gap * 1.5
+                radius: Theme.radius
+                color: message.mine ? Theme.mine : Theme.theirs
+                border.color: Theme.line
 
                 Loader {
                     id: content
@@ -75,8 +77,9 @@ Item {
                 text: message.status === "uploading" ? qsTr("正在发送 %1%").arg(Math.round(message.progress * 100))
                     : message.status === "failed" ? qsTr("发送失败")
                     : message.delivered ? qsTr("✓ 已送达") : qsTr("已发送")
-                color: message.status === "failed" ? theme.danger : theme.muted
-                font.pixelSize: 10
+                textFormat: Text.PlainText
+                color: message.status === "failed" ? Theme.danger : Theme.muted
+                font.pixelSize: Theme.smallFont
             }
         }
         Item { Layout.fillWidth: true }
@@ -90,9 +93,9 @@ Item {
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
-            width: Math.min(implicitWidth, bubble.width * 0.6)
-            color: theme.text
-            font.pixelSize: 14
+            width: Math.min(implicitWidth, bubble.contentWidth - Theme.gap * 2)
+            color: Theme.text
+            font.pixelSize: Theme.metrics.font.pixelSize > 0 ? Theme.metrics.font.pixelSize : 14
         }
     }
 
@@ -102,9 +105,10 @@ Item {
             id: picture
             property int attempts: 0
             readonly property bool failed: message.status === "failed" || attempts >= 40
-            readonly property real scale: Math.min(1, 240 / Math.max(1, message.imgWidth), 180 / Math.max(1, message.imgHeight))
-            width: message.imgWidth > 0 ? message.imgWidth * scale : 160
-            height: message.imgHeight > 0 ? message.imgHeight * scale : 120
+            readonly property real fit: Math.min(1, Theme.em * 14 / Math.max(1, message.imgWidth),
+                                                 Theme.em * 10 / Math.max(1, message.imgHeight))
+            width: message.imgWidth > 0 ? message.imgWidth * fit : Theme.em * 9
+            height: message.imgHeight > 0 ? message.imgHeight * fit : Theme.em * 7
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: false
@@ -126,9 +130,12 @@ Item {
                 color: "#eef1f6"
                 Label {
                     anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.width - 4)
                     text: picture.failed ? qsTr("图片下载失败") : qsTr("图片加载中…")
-                    color: "#7a8496"
-                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.muted
+                    font.pixelSize: Theme.smallFont
                 }
             }
             MouseArea {
@@ -139,7 +146,7 @@ Item {
             Menu {
                 id: pictureMenu
                 MenuItem { text: qsTr("查看原图"); onTriggered: bubble.showPicture(message.localPath) }
-                MenuItem { text: qsTr("另存为…"); onTriggered: session.savePicture(conversation, message.uuid) }
+                MenuItem { text: qsTr("另存为…"); onTriggered: bubble.transfers.savePicture(bubble.conversation, message.uuid) }
             }
         }
     }
@@ -147,19 +154,23 @@ Item {
     Component {
         id: fileContent
         ColumnLayout {
-            spacing: 4
+            spacing: Theme.gap / 2
             RowLayout {
-                Label { text: "📄"; font.pixelSize: 26 }
+                Label { text: "📄"; font.pixelSize: Theme.em * 1.6 }
                 ColumnLayout {
                     spacing: 0
                     Label {
                         text: message.fileName
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
-                        Layout.maximumWidth: 220
-                        font.pixelSize: 13
+                        Layout.maximumWidth: bubble.contentWidth - Theme.em * 4
                     }
-                    Label { text: Logic.formatSize(message.fileSize); color: "#7a8496"; font.pixelSize: 11 }
+                    Label {
+                        text: Logic.formatSize(message.fileSize)
+                        textFormat: Text.PlainText
+                        color: Theme.muted
+                        font.pixelSize: Theme.smallFont
+                    }
                 }
             }
             ProgressBar {
@@ -167,26 +178,28 @@ Item {
                 visible: message.status === "uploading" || message.status === "downloading"
                 value: message.progress
             }
-            RowLayout {
+            Flow {
+                Layout.fillWidth: true
+                Layout.maximumWidth: bubble.contentWidth - Theme.gap * 2
                 visible: message.status !== "uploading"
                 Button {
                     visible: !message.mine && message.status !== "done"
                     flat: true
                     text: message.status === "downloading" ? qsTr("下载中…") : message.status === "failed" ? qsTr("重新下载") : qsTr("下载")
                     enabled: message.status !== "downloading"
-                    onClicked: session.fetchFile(conversation, message.uuid)
+                    onClicked: bubble.transfers.fetchFile(bubble.conversation, message.uuid)
                 }
                 Button {
                     visible: message.mine || message.status === "done"
                     flat: true
                     text: qsTr("打开")
-                    onClicked: session.openFile(conversation, message.uuid, false)
+                    onClicked: bubble.transfers.openFile(bubble.conversation, message.uuid, false)
                 }
                 Button {
                     visible: message.mine || message.status === "done"
                     flat: true
                     text: qsTr("打开文件夹")
-                    onClicked: session.openFile(conversation, message.uuid, true)
+                    onClicked: bubble.transfers.openFile(bubble.conversation, message.uuid, true)
                 }
             }
         }
@@ -195,13 +208,13 @@ Item {
     Component {
         id: voiceContent
         RowLayout {
-            Label { text: "🔊"; font.pixelSize: 18 }
-            Label { text: qsTr("%1″ 语音").arg(message.voiceTime); font.pixelSize: 13 }
+            Label { text: "🔊"; font.pixelSize: Theme.em }
+            Label { text: qsTr("%1″ 语音").arg(message.voiceTime); textFormat: Text.PlainText }
             Button {
                 flat: true
                 text: message.status === "downloading" ? qsTr("下载中…") : qsTr("播放")
                 enabled: message.status !== "uploading" && message.status !== "downloading"
-                onClicked: session.playVoice(conversation, message.uuid)
+                onClicked: bubble.transfers.playVoice(bubble.conversation, message.uuid)
             }
         }
     }

@@ -11,11 +11,11 @@ Dialog {
 
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: Math.min(420, parent ? parent.width - 40 : 420)
+    width: Math.min(Theme.em * 25, parent ? parent.width - Theme.em * 2 : Theme.em * 25)
     standardButtons: Dialog.NoButton
 
     contentItem: ColumnLayout {
-        spacing: 16
+        spacing: Theme.em
         Label {
             Layout.fillWidth: true
             text: dialog.message

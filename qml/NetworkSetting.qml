@@ -19,16 +19,16 @@ ColumnLayout {
     ComboBox { id: network; Layout.fillWidth: true; model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")] }
     Label {
         Layout.fillWidth: true
-        text: qsTr("当前OA地址：%1").arg(session.oaAddressSetting())
+        text: qsTr("当前OA地址：%1").arg(session.account.oaAddressSetting())
         textFormat: Text.PlainText
-        color: "#7a8496"
+        color: Theme.muted
         wrapMode: Text.Wrap
     }
     Label {
         Layout.fillWidth: true
         text: qsTr("填写了OA地址时网络选择不起作用；新的选择在下次登录时生效。")
-        color: "#7a8496"
-        font.pixelSize: 11
+        color: Theme.muted
+        font.pixelSize: Theme.smallFont
         wrapMode: Text.Wrap
     }
     Item { Layout.fillHeight: true }

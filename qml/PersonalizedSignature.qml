@@ -9,8 +9,8 @@ Dialog {
     modal: true
     title: qsTr("修改个性签名")
     anchors.centerIn: Overlay.overlay
-    width: 400
-    onAboutToShow: field.text = session.me.signature
+    width: Math.min(Theme.em * 24, parent ? parent.width - Theme.em * 2 : Theme.em * 24)
+    onAboutToShow: field.text = session.account.me.signature
 
     contentItem: ColumnLayout {
         spacing: 12
@@ -28,7 +28,7 @@ Dialog {
                 text: qsTr("保存")
                 highlighted: true
                 onClicked: {
-                    session.setSignature(field.text)
+                    session.contacts.setSignature(field.text)
                     dialog.accept()
                 }
             }

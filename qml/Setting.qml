@@ -9,8 +9,8 @@ Dialog {
     modal: true
     title: qsTr("设置")
     anchors.centerIn: Overlay.overlay
-    width: 520
-    height: 380
+    width: Math.min(Theme.em * 30, parent ? parent.width - Theme.em * 2 : Theme.em * 30)
+    height: Math.min(Theme.em * 22, parent ? parent.height - Theme.em * 2 : Theme.em * 22)
 
     contentItem: ColumnLayout {
         TabBar {
@@ -23,7 +23,7 @@ Dialog {
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 8
+            Layout.margins: Theme.gap
             currentIndex: tabs.currentIndex
             SelfdomSetting { session: dialog.session }
             NetworkSetting { session: dialog.session }

@@ -3,20 +3,21 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import Qt.labs.platform 1.1 as Platform
+import "session"
 import "logic/ChatLogic.js" as Logic
 
 // The root window. The tray calls brimlo(), about(), switchUser(), relogin(), main_quit() and
 // trayIconTriggered() on it.
 ApplicationWindow {
     id: root
-    width: 980
-    height: 660
-    minimumWidth: 720
-    minimumHeight: 480
+    // The smallest window the pages are laid out for; never more than the screen offers.
+    minimumWidth: Math.min(Math.round(Theme.em * 34), Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(Math.round(Theme.em * 26), Screen.desktopAvailableHeight)
     visible: true
-    palette.dark: "#1f6fe0"
-    palette.highlight: "#1f6fe0"
-    title: session.state === "in" ? qsTr("Brimlo - %1").arg(session.me.name) : qsTr("Brimlo")
+    palette.dark: Theme.accent
+    palette.highlight: Theme.accent
+    // The platform adds the program's name.
+    title: session.account.state === "in" ? session.account.me.name : ""
 
     // "--window-slot=N" places the N-th of several clients started side by side.
     readonly property int windowSlot: {
@@ -32,8 +33,16 @@ ApplicationWindow {
     Session {
         id: session
         objectName: "session"
+        backend: Backend {}
         onShakeRequested: { root.brimlo(); shake.restart() }
         onNotice: toast.show(text)
+    }
+
+    WindowPlacement {
+        id: placement
+        window: root
+        backend: session.backend
+        slot: root.windowSlot
     }
 
     function brimlo() {
@@ -44,33 +53,40 @@ ApplicationWindow {
 
     function about() {
         brimlo()
-        var text = qsTr("Brimlo 桌面客户端\n版本 %1").arg(session.version)
-        if (session.latestVersion.length > 0 && Logic.compareVersions(session.latestVersion, session.version) > 0) {
-            updateQuestion.show(qsTr("关于Brimlo"), text + "\n\n" + qsTr("有新版本 %1，现在更新吗？").arg(session.latestVersion), true)
+        var version = session.version
+        var latest = session.oa.latestVersion
+        var im = session.im
+        var text = qsTr("Brimlo 桌面客户端\n版本 %1").arg(version)
+        if (session.account.state === "in")
+            text += "\n\n" + qsTr("心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4")
+                                 .arg(im.heartbeats).arg(im.heartbeatsLost).arg(im.reconnections).arg(im.loginTime || "-")
+        if (latest.length > 0 && Logic.compareVersions(latest, version) > 0) {
+            updateQuestion.show(qsTr("关于Brimlo"), text + "\n\n" + qsTr("有新版本 %1，现在更新吗？").arg(latest), true)
         } else {
-            session.checkVersion()
-            aboutDialog.show(qsTr("关于Brimlo"), text + (session.latestVersion.length > 0 ? "\n" + qsTr("已是最新版本") : ""), false)
+            session.oa.checkVersion()
+            aboutDialog.show(qsTr("关于Brimlo"), text + (latest.length > 0 ? "\n" + qsTr("已是最新版本") : ""), false)
         }
     }
 
     function switchUser() {
         console.log("点击了切换用户")
-        session.logout()
+        session.logout(true)
         brimlo()
     }
 
     function relogin() {
         console.log("点击了重新登录")
-        var name = session.loginName
-        var password = session.typedPassword
-        session.logout()
+        var name = session.account.loginName
+        var password = session.account.typedPassword
+        session.logout(false)
         brimlo()
         if (name.length > 0 && password.length > 0)
             session.login(name, password)
     }
 
     function main_quit() {
-        session.logout()
+        placement.save()
+        session.logout(true)
         Qt.quit()
     }
 
@@ -84,6 +100,7 @@ ApplicationWindow {
     onClosing: {
         // Closing the window keeps the client in the tray; without a tray there is no way back, so it quits.
         close.accepted = false
+        placement.save()
         if (trayProbe.available)
             root.hide()
         else
@@ -91,8 +108,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        if (windowSlot > 1)
-            root.x = Math.min(Screen.desktopAvailableWidth - width, (windowSlot - 1) * (width + 20))
+        placement.restore()
         var language = session.backend.readSetting("def", "language")
         if (language === "en" && session.backend.lang)
             session.backend.lang.load("en")
@@ -103,8 +119,8 @@ ApplicationWindow {
 
     StackLayout {
         anchors.fill: parent
-        currentIndex: session.state === "in" ? 1 : 0
-        LoginPage { session: session }
+        currentIndex: session.account.state === "in" ? 1 : 0
+        LoginPage { objectName: "loginPage"; session: session }
         // The main panel is made at the first login and kept from then on.
         Loader {
             id: mainPanel
@@ -115,6 +131,7 @@ ApplicationWindow {
             sourceComponent: MainWindow {
                 objectName: "mainWindow"
                 session: mainPanel.panelSession
+                backend: mainPanel.panelSession.backend
                 onShowSettings: settings.open()
                 onShowAbout: root.about()
                 onSwitchUser: root.switchUser()
@@ -122,9 +139,9 @@ ApplicationWindow {
                 onQuit: root.main_quit()
             }
             Connections {
-                target: session
+                target: session.account
                 function onStateChanged() {
-                    if (session.state === "in")
+                    if (session.account.state === "in")
                         mainPanel.active = true
                 }
             }
@@ -143,17 +160,18 @@ ApplicationWindow {
     }
 
     Setting { id: settings; session: session }
-    MessageDailog { id: aboutDialog }
-    MessageDailog { id: updateQuestion; onConfirmed: session.startUpdate() }
+    MessageDailog { id: aboutDialog; objectName: "aboutDialog" }
+    MessageDailog { id: updateQuestion; onConfirmed: session.oa.startUpdate() }
 
     Popup {
         id: toast
         property string text: ""
         x: (root.width - width) / 2
-        y: root.height - height - 40
-        padding: 10
-        background: Rectangle { color: "#323a46"; radius: 6; opacity: 0.92 }
-        contentItem: Label { text: toast.text; textFormat: Text.PlainText; color: "white" }
+        y: root.height - height - Theme.em * 3
+        width: Math.min(implicitWidth, root.width - Theme.em * 2)
+        padding: Theme.gap
+        background: Rectangle { color: "#323a46"; radius: Theme.radius; opacity: 0.92 }
+        contentItem: Label { text: toast.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: "white" }
         Timer { id: toastTimer; interval: 2500; onTriggered: toast.close() }
         function show(message) {
             text = message

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>Account</name>
+    <message>
+        <source>无法连接OA服务器，请检查网络设置</source>
+        <translation>Cannot reach the OA server; please check the network settings</translation>
+    </message>
+    <message>
+        <source>请输入用户名和密码</source>
+        <translation>Please enter user name and password</translation>
+    </message>
+    <message>
+        <source>请先设置OA服务器地址</source>
+        <translation>Please set the OA server address first</translation>
+    </message>
+    <message>
+        <source>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</source>
+        <translation>This account is already logged in on this computer (or did not log out last time). Click Log in again to go ahead.</translation>
+    </message>
+    <message>
+        <source>登录服务不可用</source>
+        <translation>The login service is not available</translation>
+    </message>
+    <message>
+        <source>OA服务器的回复无法识别</source>
+        <translation>The OA server's reply was not understood</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>Wrong user name or password</translation>
+    </message>
+</context>
+<context>
     <name>AdvancedSetting</name>
     <message>
         <source>English</source>
@@ -22,6 +53,10 @@
     <message>
         <source>已保存</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
     </message>
 </context>
 <context>
@@ -63,10 +98,6 @@
         <translation>Shake</translation>
     </message>
     <message>
-        <source>● 正在录音</source>
-        <translation>● Recording</translation>
-    </message>
-    <message>
         <source>输入消息，Enter 发送，Shift+Enter 换行</source>
         <translation>Type a message: Enter sends, Shift+Enter starts a new line</translation>
     </message>
@@ -90,6 +121,59 @@
         <source>所有文件 (*)</source>
         <translation>All files (*)</translation>
     </message>
+    <message>
+        <source>● 正在录音 %1″</source>
+        <translation>● Recording %1″</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionBanner</name>
+    <message>
+        <source>未连接到即时通讯服务器，%1 秒后重新连接</source>
+        <translation>Not connected to the IM server; connecting again in %1 s</translation>
+    </message>
+    <message>
+        <source>即时通讯不可用</source>
+        <translation>Instant messaging is not available</translation>
+    </message>
+    <message>
+        <source>无法解析即时通讯服务器地址</source>
+        <translation>The IM server address cannot be resolved</translation>
+    </message>
+    <message>
+        <source>正在连接即时通讯服务器…</source>
+        <translation>Connecting to the IM server…</translation>
+    </message>
+    <message>
+        <source>立即重连</source>
+        <translation>Reconnect now</translation>
+    </message>
+</context>
+<context>
+    <name>Contacts</name>
+    <message>
+        <source>个性签名已保存</source>
+        <translation>Signature saved</translation>
+    </message>
+    <message>
+        <source>个性签名保存失败</source>
+        <translation>The signature could not be saved</translation>
+    </message>
+</context>
+<context>
+    <name>Conversations</name>
+    <message>
+        <source>Brimlo - %1条未读消息</source>
+        <translation>Brimlo - %1 unread messages</translation>
+    </message>
+    <message>
+        <source>聊天功能不可用</source>
+        <translation>Chat is not available</translation>
+    </message>
+    <message>
+        <source>即时通讯未连接，消息未发送</source>
+        <translation>Not connected to the IM server: the message was not sent</translation>
+    </message>
 </context>
 <context>
     <name>GroupCreate</name>
@@ -112,6 +196,13 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Groups</name>
+    <message>
+        <source>即时通讯未连接，无法创建群</source>
+        <translation>Not connected to the IM server: the group cannot be created</translation>
     </message>
 </context>
 <context>
@@ -226,20 +317,28 @@
         <translation>Edit your signature</translation>
     </message>
     <message>
-        <source>心跳 %1/%2 · 重连 %3</source>
-        <translation>Heartbeat %1/%2 · reconnected %3</translation>
+        <source>在线</source>
+        <translation>Online</translation>
     </message>
     <message>
-        <source>已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4</source>
-        <translation>%1 heartbeats sent, %2 lost, %3 automatic reconnections; logged in at %4</translation>
+        <source>%1 秒后重新连接</source>
+        <translation>Connecting again in %1 s</translation>
+    </message>
+    <message>
+        <source>正在连接…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation>Menu</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>立即重连</source>
-        <translation>Reconnect now</translation>
-    </message>
     <message>
         <source>消息 (%1)</source>
         <translation>Messages (%1)</translation>
@@ -354,6 +453,10 @@
         <source>播放</source>
         <translation>Play</translation>
     </message>
+    <message>
+        <source>图片下载失败</source>
+        <translation>Picture not received</translation>
+    </message>
 </context>
 <context>
     <name>MessageDailog</name>
@@ -399,6 +502,21 @@
     <message>
         <source>已保存</source>
         <translation>Saved</translation>
+    </message>
+</context>
+<context>
+    <name>OaPages</name>
+    <message>
+        <source>添加群成员</source>
+        <translation>Add group members</translation>
+    </message>
+    <message>
+        <source>移出群成员</source>
+        <translation>Remove group members</translation>
+    </message>
+    <message>
+        <source>OA工作台</source>
+        <translation>OA workbench</translation>
     </message>
 </context>
 <context>
@@ -452,117 +570,6 @@
     </message>
 </context>
 <context>
-    <name>Session</name>
-    <message>
-        <source>无法连接OA服务器，请检查网络设置</source>
-        <translation>Cannot reach the OA server; please check the network settings</translation>
-    </message>
-    <message>
-        <source>请输入用户名和密码</source>
-        <translation>Please enter user name and password</translation>
-    </message>
-    <message>
-        <source>请先设置OA服务器地址</source>
-        <translation>Please set the OA server address first</translation>
-    </message>
-    <message>
-        <source>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</source>
-        <translation>This account is already logged in on this computer (or did not log out last time). Click Log in again to go ahead.</translation>
-    </message>
-    <message>
-        <source>登录服务不可用</source>
-        <translation>The login service is not available</translation>
-    </message>
-    <message>
-        <source>OA服务器的回复无法识别</source>
-        <translation>The OA server&apos;s reply was not understood</translation>
-    </message>
-    <message>
-        <source>用户名或密码错误</source>
-        <translation>Wrong user name or password</translation>
-    </message>
-    <message>
-        <source>即时通讯不可用</source>
-        <translation>Instant messaging is not available</translation>
-    </message>
-    <message>
-        <source>无法解析即时通讯服务器地址</source>
-        <translation>The IM server address cannot be resolved</translation>
-    </message>
-    <message>
-        <source>正在连接即时通讯服务器…</source>
-        <translation>Connecting to the IM server…</translation>
-    </message>
-    <message>
-        <source>正在重新连接即时通讯服务器（第%1次）</source>
-        <translation>Reconnecting to the IM server (attempt %1)</translation>
-    </message>
-    <message>
-        <source>在线</source>
-        <translation>Online</translation>
-    </message>
-    <message>
-        <source>即时通讯服务器连接失败，%1秒后重试</source>
-        <translation>Cannot reach the IM server, retrying in %1 s</translation>
-    </message>
-    <message>
-        <source>离线</source>
-        <translation>Offline</translation>
-    </message>
-    <message>
-        <source>个性签名已保存</source>
-        <translation>Signature saved</translation>
-    </message>
-    <message>
-        <source>个性签名保存失败</source>
-        <translation>The signature could not be saved</translation>
-    </message>
-    <message>
-        <source>Brimlo - %1条未读消息</source>
-        <translation>Brimlo - %1 unread messages</translation>
-    </message>
-    <message>
-        <source>即时通讯未连接，消息未发送</source>
-        <translation>Not connected to the IM server: the message was not sent</translation>
-    </message>
-    <message>
-        <source>文件上传不可用</source>
-        <translation>File upload is not available</translation>
-    </message>
-    <message>
-        <source>即时通讯未连接，无法创建群</source>
-        <translation>Not connected to the IM server: the group cannot be created</translation>
-    </message>
-    <message>
-        <source>%1 创建了群</source>
-        <translation>%1 created the group</translation>
-    </message>
-    <message>
-        <source>添加群成员</source>
-        <translation>Add group members</translation>
-    </message>
-    <message>
-        <source>移出群成员</source>
-        <translation>Remove group members</translation>
-    </message>
-    <message>
-        <source>OA 工作台</source>
-        <translation>OA workbench</translation>
-    </message>
-    <message>
-        <source>聊天功能不可用</source>
-        <translation>Chat is not available</translation>
-    </message>
-    <message>
-        <source>%1 邀请 %2 加入了本群</source>
-        <translation>%1 added %2 to the group</translation>
-    </message>
-    <message>
-        <source>%1 将 %2 移出了本群</source>
-        <translation>%1 removed %2 from the group</translation>
-    </message>
-</context>
-<context>
     <name>Setting</name>
     <message>
         <source>设置</source>
@@ -586,15 +593,14 @@
     </message>
 </context>
 <context>
+    <name>Transfers</name>
+    <message>
+        <source>文件上传不可用</source>
+        <translation>File upload is not available</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
-    <message>
-        <source>Brimlo - %1</source>
-        <translation>Brimlo - %1</translation>
-    </message>
-    <message>
-        <source>Brimlo</source>
-        <translation>Brimlo</translation>
-    </message>
     <message>
         <source>Brimlo 桌面客户端
 版本 %1</source>
@@ -612,6 +618,10 @@ Version %1</translation>
     <message>
         <source>已是最新版本</source>
         <translation>This is the newest version</translation>
+    </message>
+    <message>
+        <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
+        <translation>Heartbeats %1, unanswered %2; reconnected %3 times; logged in at %4</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>Account</name>
+    <message>
+        <source>无法连接OA服务器，请检查网络设置</source>
+        <translation>无法连接OA服务器，请检查网络设置</translation>
+    </message>
+    <message>
+        <source>请输入用户名和密码</source>
+        <translation>请输入用户名和密码</translation>
+    </message>
+    <message>
+        <source>请先设置OA服务器地址</source>
+        <translation>请先设置OA服务器地址</translation>
+    </message>
+    <message>
+        <source>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</source>
+        <translation>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</translation>
+    </message>
+    <message>
+        <source>登录服务不可用</source>
+        <translation>登录服务不可用</translation>
+    </message>
+    <message>
+        <source>OA服务器的回复无法识别</source>
+        <translation>OA服务器的回复无法识别</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+</context>
+<context>
     <name>AdvancedSetting</name>
     <message>
         <source>English</source>
@@ -22,6 +53,10 @@
     <message>
         <source>已保存</source>
         <translation>已保存</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>语言</translation>
     </message>
 </context>
 <context>
@@ -63,10 +98,6 @@
         <translation>抖动</translation>
     </message>
     <message>
-        <source>● 正在录音</source>
-        <translation>● 正在录音</translation>
-    </message>
-    <message>
         <source>输入消息，Enter 发送，Shift+Enter 换行</source>
         <translation>输入消息，Enter 发送，Shift+Enter 换行</translation>
     </message>
@@ -90,6 +121,59 @@
         <source>所有文件 (*)</source>
         <translation>所有文件 (*)</translation>
     </message>
+    <message>
+        <source>● 正在录音 %1″</source>
+        <translation>● 正在录音 %1″</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionBanner</name>
+    <message>
+        <source>未连接到即时通讯服务器，%1 秒后重新连接</source>
+        <translation>未连接到即时通讯服务器，%1 秒后重新连接</translation>
+    </message>
+    <message>
+        <source>即时通讯不可用</source>
+        <translation>即时通讯不可用</translation>
+    </message>
+    <message>
+        <source>无法解析即时通讯服务器地址</source>
+        <translation>无法解析即时通讯服务器地址</translation>
+    </message>
+    <message>
+        <source>正在连接即时通讯服务器…</source>
+        <translation>正在连接即时通讯服务器…</translation>
+    </message>
+    <message>
+        <source>立即重连</source>
+        <translation>立即重连</translation>
+    </message>
+</context>
+<context>
+    <name>Contacts</name>
+    <message>
+        <source>个性签名已保存</source>
+        <translation>个性签名已保存</translation>
+    </message>
+    <message>
+        <source>个性签名保存失败</source>
+        <translation>个性签名保存失败</translation>
+    </message>
+</context>
+<context>
+    <name>Conversations</name>
+    <message>
+        <source>Brimlo - %1条未读消息</source>
+        <translation>Brimlo - %1条未读消息</translation>
+    </message>
+    <message>
+        <source>聊天功能不可用</source>
+        <translation>聊天功能不可用</translation>
+    </message>
+    <message>
+        <source>即时通讯未连接，消息未发送</source>
+        <translation>即时通讯未连接，消息未发送</translation>
+    </message>
 </context>
 <context>
     <name>GroupCreate</name>
@@ -112,6 +196,13 @@
     <message>
         <source>确定</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Groups</name>
+    <message>
+        <source>即时通讯未连接，无法创建群</source>
+        <translation>即时通讯未连接，无法创建群</translation>
     </message>
 </context>
 <context>
@@ -226,20 +317,28 @@
         <translation>编辑个性签名</translation>
     </message>
     <message>
-        <source>心跳 %1/%2 · 重连 %3</source>
-        <translation>心跳 %1/%2 · 重连 %3</translation>
+        <source>在线</source>
+        <translation>在线</translation>
     </message>
     <message>
-        <source>已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4</source>
-        <translation>已发送心跳 %1，丢失 %2，自动重连 %3 次；登录时间 %4</translation>
+        <source>%1 秒后重新连接</source>
+        <translation>%1 秒后重新连接</translation>
+    </message>
+    <message>
+        <source>正在连接…</source>
+        <translation>正在连接…</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation>菜单</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>立即重连</source>
-        <translation>立即重连</translation>
-    </message>
     <message>
         <source>消息 (%1)</source>
         <translation>消息 (%1)</translation>
@@ -354,6 +453,10 @@
         <source>播放</source>
         <translation>播放</translation>
     </message>
+    <message>
+        <source>图片下载失败</source>
+        <translation>图片下载失败</translation>
+    </message>
 </context>
 <context>
     <name>MessageDailog</name>
@@ -399,6 +502,21 @@
     <message>
         <source>已保存</source>
         <translation>已保存</translation>
+    </message>
+</context>
+<context>
+    <name>OaPages</name>
+    <message>
+        <source>添加群成员</source>
+        <translation>添加群成员</translation>
+    </message>
+    <message>
+        <source>移出群成员</source>
+        <translation>移出群成员</translation>
+    </message>
+    <message>
+        <source>OA工作台</source>
+        <translation>OA工作台</translation>
     </message>
 </context>
 <context>
@@ -475,117 +593,6 @@
     </message>
 </context>
 <context>
-    <name>Session</name>
-    <message>
-        <source>无法连接OA服务器，请检查网络设置</source>
-        <translation>无法连接OA服务器，请检查网络设置</translation>
-    </message>
-    <message>
-        <source>请输入用户名和密码</source>
-        <translation>请输入用户名和密码</translation>
-    </message>
-    <message>
-        <source>请先设置OA服务器地址</source>
-        <translation>请先设置OA服务器地址</translation>
-    </message>
-    <message>
-        <source>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</source>
-        <translation>该账号已在本机登录（或上次没有正常退出）。再次点击登录仍然登录。</translation>
-    </message>
-    <message>
-        <source>登录服务不可用</source>
-        <translation>登录服务不可用</translation>
-    </message>
-    <message>
-        <source>OA服务器的回复无法识别</source>
-        <translation>OA服务器的回复无法识别</translation>
-    </message>
-    <message>
-        <source>用户名或密码错误</source>
-        <translation>用户名或密码错误</translation>
-    </message>
-    <message>
-        <source>即时通讯不可用</source>
-        <translation>即时通讯不可用</translation>
-    </message>
-    <message>
-        <source>无法解析即时通讯服务器地址</source>
-        <translation>无法解析即时通讯服务器地址</translation>
-    </message>
-    <message>
-        <source>正在连接即时通讯服务器…</source>
-        <translation>正在连接即时通讯服务器…</translation>
-    </message>
-    <message>
-        <source>正在重新连接即时通讯服务器（第%1次）</source>
-        <translation>正在重新连接即时通讯服务器（第%1次）</translation>
-    </message>
-    <message>
-        <source>在线</source>
-        <translation>在线</translation>
-    </message>
-    <message>
-        <source>即时通讯服务器连接失败，%1秒后重试</source>
-        <translation>即时通讯服务器连接失败，%1秒后重试</translation>
-    </message>
-    <message>
-        <source>离线</source>
-        <translation>离线</translation>
-    </message>
-    <message>
-        <source>个性签名已保存</source>
-        <translation>个性签名已保存</translation>
-    </message>
-    <message>
-        <source>个性签名保存失败</source>
-        <translation>个性签名保存失败</translation>
-    </message>
-    <message>
-        <source>Brimlo - %1条未读消息</source>
-        <translation>Brimlo - %1条未读消息</translation>
-    </message>
-    <message>
-        <source>即时通讯未连接，消息未发送</source>
-        <translation>即时通讯未连接，消息未发送</translation>
-    </message>
-    <message>
-        <source>文件上传不可用</source>
-        <translation>文件上传不可用</translation>
-    </message>
-    <message>
-        <source>即时通讯未连接，无法创建群</source>
-        <translation>即时通讯未连接，无法创建群</translation>
-    </message>
-    <message>
-        <source>%1 创建了群</source>
-        <translation>%1 创建了群</translation>
-    </message>
-    <message>
-        <source>添加群成员</source>
-        <translation>添加群成员</translation>
-    </message>
-    <message>
-        <source>移出群成员</source>
-        <translation>移出群成员</translation>
-    </message>
-    <message>
-        <source>OA 工作台</source>
-        <translation>OA 工作台</translation>
-    </message>
-    <message>
-        <source>聊天功能不可用</source>
-        <translation>聊天功能不可用</translation>
-    </message>
-    <message>
-        <source>%1 邀请 %2 加入了本群</source>
-        <translation>%1 邀请 %2 加入了本群</translation>
-    </message>
-    <message>
-        <source>%1 将 %2 移出了本群</source>
-        <translation>%1 将 %2 移出了本群</translation>
-    </message>
-</context>
-<context>
     <name>Setting</name>
     <message>
         <source>设置</source>
@@ -609,15 +616,14 @@
     </message>
 </context>
 <context>
+    <name>Transfers</name>
+    <message>
+        <source>文件上传不可用</source>
+        <translation>文件上传不可用</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
-    <message>
-        <source>Brimlo - %1</source>
-        <translation>Brimlo - %1</translation>
-    </message>
-    <message>
-        <source>Brimlo</source>
-        <translation>Brimlo</translation>
-    </message>
     <message>
         <source>Brimlo 桌面客户端
 版本 %1</source>
@@ -635,6 +641,10 @@
     <message>
         <source>已是最新版本</source>
         <translation>已是最新版本</translation>
+    </message>
+    <message>
+        <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
+        <translation>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</translation>
     </message>
 </context>
 </TS>

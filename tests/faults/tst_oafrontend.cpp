@@ -136,8 +136,12 @@ private slots:
 
 private:
     template <typename... Args>
-    QVariant call(const char* function, const Args&... args);
-    QVariant session(const char* name) const { return plain(m_session->property(name)); }
+    QVariant call(const char* featureName, const char* function, const Args&... args);
+    // A property of one of the session's feature objects ("account", "im", "chats", "transfers").
+    QObject* feature(const char* name) const { return m_session->property(name).value<QObject*>(); }
+    QVariant state(const char* featureName, const char* name) const {
+        return plain(feature(featureName)->property(name));
+    }
     QObject* item(const char* objectName) const;
     bool shows(const QString& text) const;
     // Serves the phase's request from a fresh server, or from none for a "down" row.
@@ -158,9 +162,10 @@ private:
 };
 
 template <typename... Args>
-QVariant TestOaFrontEnd::call(const char* function, const Args&... args) {
+QVariant TestOaFrontEnd::call(const char* featureName, const char* function, const Args&... args) {
     QVariant result;
-    const bool invoked = QMetaObject::invokeMethod(m_session, function, Q_RETURN_ARG(QVariant, result),
+    QObject* target = featureName ? feature(featureName) : m_session;
+    const bool invoked = QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result),
                                                    QArgument<QVariant>("QVariant", QVariant(args))...);
     if (!invoked) {
         qWarning("session.%s could not be called", function);
@@ -195,12 +200,13 @@ void TestOaFrontEnd::initTestCase() {
     m_root = m_engine->rootObjects().first();
     m_session = item("session");
     QVERIFY(m_session);
+    QVERIFY(feature("account") && feature("im") && feature("chats") && feature("transfers"));
     QVERIFY(item("loginButton") && item("loginError") && item("userName") && item("password"));
 }
 
 void TestOaFrontEnd::cleanupTestCase() {
     if (m_session) {
-        call("logout");
+        call(nullptr, "logout", true);
     }
     // The heartbeat would keep the process alive past the test.
     LoginServer::getInstance()->logoutServer();
@@ -211,12 +217,12 @@ void TestOaFrontEnd::init() {
     m_server = std::make_unique<FakeOaServer>();
     QVERIFY(m_server->start());
     FileIo().writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_server->baseUrl());
-    m_session->setProperty("loginTimeoutMs", 15000);
-    m_session->setProperty("uploadIdleMs", 60000);
+    feature("account")->setProperty("loginTimeoutMs", 15000);
+    feature("transfers")->setProperty("uploadIdleMs", 60000);
 }
 
 void TestOaFrontEnd::cleanup() {
-    call("logout");
+    call(nullptr, "logout", true);
     m_server.reset();
     QDir(testenv::dataFolder() + QStringLiteral("/Cache")).removeRecursively();
 }
@@ -245,8 +251,8 @@ void TestOaFrontEnd::clickLogin() {
 void TestOaFrontEnd::logIn() {
     serve("/login", FakeOaReply::json(loginReply(m_prosody.port())), false);
     clickLogin();
-    QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("in"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(session("imConnected").toBool(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(state("account", "state").toString(), QStringLiteral("in"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(state("im", "connected").toBool(), 20000);
     // The main panel is made at the first login.
     QVERIFY(item("mainWindow"));
     QMetaObject::invokeMethod(item("mainWindow"), "open", Q_ARG(QVariant, kPeer),
@@ -254,11 +260,11 @@ void TestOaFrontEnd::logIn() {
 }
 
 QVariantMap TestOaFrontEnd::message(const QString& uuid) {
-    return call("findMessage", kPeer, uuid).toMap();
+    return call("chats", "findMessage", kPeer, uuid).toMap();
 }
 
 QVariantMap TestOaFrontEnd::lastMessage() {
-    const QVariantList messages = call("messagesOf", kPeer).toList();
+    const QVariantList messages = call("chats", "messagesOf", kPeer).toList();
     return messages.isEmpty() ? QVariantMap() : messages.last().toMap();
 }
 
@@ -271,7 +277,7 @@ QString TestOaFrontEnd::receive(const QString& type, const QString& url, const Q
                        R"("file_width":4,"file_height":3},"send_time":"1579055000",)"
                        R"("name":"Bo","uuid":"%4"})")
             .arg(type, name, url, uuid);
-    call("onSingleMessage", body, kPeer);
+    call("chats", "onSingleMessage", body, kPeer);
     return uuid;
 }
 
@@ -288,10 +294,10 @@ void TestOaFrontEnd::loginFaults_data() {
 void TestOaFrontEnd::loginFaults() {
     QFETCH(FakeOaReply, reply);
     QFETCH(bool, down);
-    m_session->setProperty("loginTimeoutMs", 1500);
+    feature("account")->setProperty("loginTimeoutMs", 1500);
     serve("/login", reply, down);
     clickLogin();
-    QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("out"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state("account", "state").toString(), QStringLiteral("out"), 10000);
 
     QObject* error = item("loginError");
     QVERIFY(error->property("visible").toBool());
@@ -305,7 +311,7 @@ void TestOaFrontEnd::loginFaults() {
     QCOMPARE(item("loginButton")->property("text").toString(), QStringLiteral("登录"));
 
     // The form works again once the server does.
-    m_session->setProperty("loginTimeoutMs", 15000);
+    feature("account")->setProperty("loginTimeoutMs", 15000);
     logIn();
 }
 
@@ -328,10 +334,10 @@ void TestOaFrontEnd::uploadFaults() {
     }
     const QString path = testenv::home() + QStringLiteral("/notes.txt");
     QVERIFY(testfiles::writeFile(path, "notes"));
-    m_session->setProperty("uploadIdleMs", 1000);
+    feature("transfers")->setProperty("uploadIdleMs", 1000);
 
     serve("/upload", reply, down);
-    call("sendFile", kPeer, path, 1);
+    call("transfers", "sendFile", kPeer, path, 1);
     const QString uuid = lastMessage().value(QStringLiteral("uuid")).toString();
     QVERIFY(!uuid.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
@@ -340,9 +346,9 @@ void TestOaFrontEnd::uploadFaults() {
     QCOMPARE(testfiles::readFile(path), QByteArray("notes"));
 
     // The next upload to a working server goes through.
-    m_session->setProperty("uploadIdleMs", 60000);
+    feature("transfers")->setProperty("uploadIdleMs", 60000);
     serve("/upload", FakeOaReply::json(uploadReply()), false);
-    call("sendFile", kPeer, path, 1);
+    call("transfers", "sendFile", kPeer, path, 1);
     const QString next = lastMessage().value(QStringLiteral("uuid")).toString();
     QVERIFY(next != uuid);
     QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(), QString(), 15000);
@@ -367,7 +373,7 @@ void TestOaFrontEnd::downloadFaults() {
     QVERIFY(!message(uuid).isEmpty());
 
     serve("/files/report.pdf", reply, down);
-    call("fetchFile", kPeer, uuid);
+    call("transfers", "fetchFile", kPeer, uuid);
     QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
                               QStringLiteral("failed"), 15000);
     QTRY_VERIFY(shows(QStringLiteral("重新下载")));
@@ -377,7 +383,7 @@ void TestOaFrontEnd::downloadFaults() {
     serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
     const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
                                  QStringLiteral("next.pdf"));
-    call("fetchFile", kPeer, next);
+    call("transfers", "fetchFile", kPeer, next);
     QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
                               QStringLiteral("done"), 15000);
     const QString saved = message(next).value(QStringLiteral("localPath")).toString();
@@ -428,10 +434,10 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
                 QStringLiteral("stalled.pdf"));
     const QString queued = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/queued.pdf")),
                                    QStringLiteral("queued.pdf"));
-    call("fetchFile", kPeer, stalled);
-    call("fetchFile", kPeer, queued);
+    call("transfers", "fetchFile", kPeer, stalled);
+    call("transfers", "fetchFile", kPeer, queued);
     QVERIFY(m_server->waitForRequests(m_server->requestCount() + 1));
-    call("logout");
+    call(nullptr, "logout", true);
 
     logIn();
     if (QTest::currentTestFailed()) {
@@ -440,7 +446,7 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
     serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
     const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
                                  QStringLiteral("next.pdf"));
-    call("fetchFile", kPeer, next);
+    call("transfers", "fetchFile", kPeer, next);
     QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
                               QStringLiteral("done"), 15000);
 }
@@ -455,13 +461,13 @@ void TestOaFrontEnd::lateAnswerToATimedOutLoginIsIgnored() {
     m_server->queueReply("/login", lateRefusal);
     m_server->setRoute("/login", slowWelcome);
 
-    m_session->setProperty("loginTimeoutMs", 1000);
+    feature("account")->setProperty("loginTimeoutMs", 1000);
     clickLogin();
-    QTRY_COMPARE(session("state").toString(), QStringLiteral("out"));
-    m_session->setProperty("loginTimeoutMs", 15000);
+    QTRY_COMPARE(state("account", "state").toString(), QStringLiteral("out"));
+    feature("account")->setProperty("loginTimeoutMs", 15000);
     clickLogin();
-    QTRY_COMPARE_WITH_TIMEOUT(session("state").toString(), QStringLiteral("in"), 10000);
-    QCOMPARE(session("loginError").toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(state("account", "state").toString(), QStringLiteral("in"), 10000);
+    QCOMPARE(state("account", "loginError").toString(), QString());
 }
 
 BRIMLO_TEST_MAIN(TestOaFrontEnd)

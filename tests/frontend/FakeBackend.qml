@@ -74,23 +74,6 @@ QtObject {
         function strGetUuid() { counter += 1; return "uuid-" + counter }
     }
 
-    // The browser entry is made on first use, like the real one.
-    property int browserEntriesMade: 0
-    property QtObject browser: null
-    property Component browserComponent: Component {
-        QtObject {
-            property var opened: []
-            function _vNewWindows_ZELKbrowser(url, title, fullScreen) { opened.push([url, title, fullScreen]) }
-        }
-    }
-    function browserEntry() {
-        if (!browser) {
-            browser = browserComponent.createObject(fake)
-            browserEntriesMade += 1
-        }
-        return browser
-    }
-
     property QtObject webRunPlatform: QtObject {
         signal _sig_webgetDatal(string first, string second, string command)
         property var opened: []

@@ -145,6 +145,7 @@ void TestEndToEnd::frontEndLoadsWithoutQmlErrors_data() {
     // The main panel is made at the first login; here it is built at once around a session.
     QTest::newRow("main panel") << QByteArray(R"(import QtQuick 2.15
 import QtQuick.Window 2.15
+import "session"
 Window {
     width: 980
     height: 660
@@ -155,8 +156,8 @@ Window {
     function relogin() {}
     function main_quit() { Qt.quit() }
     function trayIconTriggered() {}
-    Session { id: session }
-    MainWindow { anchors.fill: parent; session: session }
+    Session { id: session; backend: Backend {} }
+    MainWindow { anchors.fill: parent; session: session; backend: session.backend }
 }
 )");
 }

@@ -15,14 +15,14 @@ TestCase {
         verify(panel)
         compare(panel.item, null)
         var session = panel.panelSession
-        session.me = { "uid": "1", "oid": "2", "name": "Alice", "login": "alice", "account": "2pq1",
-                       "signature": "", "department": "" }
-        session.state = "in"
+        session.account.me = { "uid": "1", "oid": "2", "name": "Alice", "login": "alice", "account": "2pq1",
+                               "signature": "", "department": "" }
+        session.account.state = "in"
         verify(panel.item)
         compare(panel.item.session, session)
         compare(panel.item.width, panel.width)
         var made = panel.item
-        session.state = "out"
+        session.account.state = "out"
         compare(panel.item, made)
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "../../qml"
+import "../../qml/session"
+import "../../qml/logic/ChatLogic.js" as Logic
 
 TestCase {
     id: test
@@ -26,7 +27,7 @@ TestCase {
     function logIn() {
         session.login("alice", "pw&1")
         fake.webLogin.sigReplyMessage(loginReply)
-        compare(session.state, "in")
+        compare(session.account.state, "in")
     }
 
     // The one-to-one payload exactly as the back end concatenates it from sendMsg's arguments.
@@ -43,9 +44,9 @@ TestCase {
         compare(fake.imLogin.logins, [["1", "im-pw", "127.0.0.1", "127.0.0.1", "5299", "2"]])
         compare(fake.registration.calls, 1)
         compare(fake.sharedAccounts, ["alice"])
-        compare(session.me.account, "2pq1")
+        compare(session.account.me.account, "2pq1")
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
-        verify(session.imConnected)
+        verify(session.im.connected)
     }
 
     function test_loginErrors_data() {
@@ -62,8 +63,8 @@ TestCase {
     function test_loginErrors(row) {
         session.login("alice", "pw")
         fake.webLogin.sigReplyMessage(row.reply)
-        compare(session.state, "out")
-        compare(session.loginError, row.error)
+        compare(session.account.state, "out")
+        compare(session.account.loginError, row.error)
         compare(fake.imLogin.logins.length, 0)
     }
 
@@ -71,7 +72,7 @@ TestCase {
         fake.sharedAccounts = ["alice"]
         session.login("alice", "pw")
         compare(fake.webLogin.urls.length, 0)
-        verify(session.loginError.length > 0)
+        verify(session.account.loginError.length > 0)
         session.login("alice", "pw")
         compare(fake.webLogin.urls.length, 1)
     }
@@ -88,7 +89,7 @@ TestCase {
         var count = fake.imLogin.reloginTimes.length
         wait(1500)
         compare(fake.imLogin.reloginTimes.length, count)
-        compare(session.retryAttempt, 0)
+        compare(session.im.retryAttempt, 0)
     }
 
     function test_noReconnectionAfterLogout() {
@@ -105,7 +106,7 @@ TestCase {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
         var text = 'say "hi" \\ </b>\nnext line'
-        verify(session.sendText("2", text))
+        verify(session.chats.sendText("2", text))
         compare(fake.single.sent.length, 1)
         var sent = fake.single.sent[0]
         compare(sent[0], 0)
@@ -113,16 +114,16 @@ TestCase {
         var payload = payloadOf(sent)
         compare(payload.data, text)
         compare(payload.name, 'Al"ice')
-        compare(session.messagesOf("2")[0].text, text)
+        compare(session.chats.messagesOf("2")[0].text, text)
         compare(fake.archivePost.urls.length, 1)
         verify(fake.archivePost.urls[0].indexOf("data=" + "736179") > 0)
     }
 
     function test_nothingIsSentWhileOffline() {
         logIn()
-        verify(!session.sendText("2", "hello"))
+        verify(!session.chats.sendText("2", "hello"))
         compare(fake.single.sent.length, 0)
-        compare(session.messagesOf("2").length, 0)
+        compare(session.chats.messagesOf("2").length, 0)
     }
 
     function test_incomingMessageIsAcknowledgedAndCounted() {
@@ -130,33 +131,33 @@ TestCase {
         var body = JSON.stringify({ type: "text", data: "<b>hi</b>", send_time: "100", name: "Bob", uuid: "m-1" })
         fake.single.getSingleMsg(body, 7)
         compare(fake.single.receipts, [["2pq7@127.0.0.1", "m-1"]])
-        compare(session.unreadTotal, 1)
+        compare(session.chats.unreadTotal, 1)
         fake.single.getSingleMsg(body, 7)  // the same message again is not counted twice
-        compare(session.unreadTotal, 1)
-        session.openChat("7", "user", "Bob")
-        compare(session.unreadTotal, 0)
+        compare(session.chats.unreadTotal, 1)
+        session.chats.openChat("7", "user", "Bob")
+        compare(session.chats.unreadTotal, 0)
         fake.single.getSingleMsg(JSON.stringify({ type: "text", data: "more", send_time: "101", uuid: "m-2" }), 7)
-        compare(session.unreadTotal, 0)
-        compare(session.messagesOf("7").map(function (m) { return m.text }), ["<b>hi</b>", "more"])
+        compare(session.chats.unreadTotal, 0)
+        compare(session.chats.messagesOf("7").map(function (m) { return m.text }), ["<b>hi</b>", "more"])
         fake.single.getSingleMsg("not json", 7)
-        compare(session.messagesOf("7").length, 2)
+        compare(session.chats.messagesOf("7").length, 2)
     }
 
     function test_receiptMarksTheOwnMessageDelivered() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
-        session.sendText("3", "hello")
+        session.chats.sendText("3", "hello")
         var uuid = fake.single.sent[0][3]
-        verify(!session.messagesOf("3")[0].delivered)
+        verify(!session.chats.messagesOf("3")[0].delivered)
         fake.single.getSingleMsg("callbackmsg/" + uuid, 3)
-        verify(session.messagesOf("3")[0].delivered)
+        verify(session.chats.messagesOf("3")[0].delivered)
         compare(fake.single.receipts.length, 0)
     }
 
     function test_uploadReplyBecomesThePicturePayload() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
-        session.sendFile("2", "file:///tmp/my%20photo.png", 2)
+        session.transfers.sendFile("2", "file:///tmp/my%20photo.png", 2)
         compare(fake.upload.starts.length, 1)
         var start = fake.upload.starts[0]
         compare(start[0], "http://127.0.0.1:8080/upload?kind=img")
@@ -172,7 +173,7 @@ TestCase {
         compare(payload.type, "img")
         compare(payload.data.file_url, "http://127.0.0.1:8080/files/ab/my%20photo.png")
         compare(payload.data.file_height, 4)
-        compare(session.messagesOf("2")[0].status, "")
+        compare(session.chats.messagesOf("2")[0].status, "")
     }
 
     function test_groupMessagesInEitherArgumentOrder() {
@@ -182,38 +183,34 @@ TestCase {
         var second = JSON.stringify({ type: "text", data: "two", send_time: "2", uuid: "g-2", name: "E", groupname: "组" })
         fake.rooms._sig_appendGroudMsg(routing, first)
         fake.rooms._sig_appendGroudMsg(second, routing)
-        compare(session.messagesOf("1700@conference.127.0.0.1").map(function (m) { return m.text }), ["one", "two"])
-        compare(session.groups["1700@conference.127.0.0.1"].name, "组")
-        compare(session.unreadTotal, 2)
+        compare(session.chats.messagesOf("1700@conference.127.0.0.1").map(function (m) { return m.text }), ["one", "two"])
+        compare(session.groups.rooms["1700@conference.127.0.0.1"].name, "组")
+        compare(session.chats.unreadTotal, 2)
         compare(fake.single.receipts.length, 0)
     }
 
-    function test_workbenchOpensInTheBrowserMadeOnFirstUse() {
+    // The workbench page answers through the web channel, which only the client's web windows have.
+    function test_workbenchOpensInAWebWindow() {
         logIn()
-        compare(fake.browserEntriesMade, 0)
-        session.openWorkbench()
-        session.openWorkbench()
-        compare(fake.browserEntriesMade, 1)
-        compare(fake.browser.opened.length, 2)
-        compare(fake.browser.opened[0][0], "http://127.0.0.1:8080/pages/home?JSESSIONID1=0123456789abcdef0123456789abcdef")
-        compare(fake.webRunPlatform.opened.length, 0)
+        verify(session.oa.openWorkbench())
+        compare(fake.webRunPlatform.opened, ["http://127.0.0.1:8080/pages/home?JSESSIONID1=0123456789abcdef0123456789abcdef"])
     }
 
     function test_groupPageAnswerChangesMembersOfThatRoomOnly() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
         var room = "1800@conference.127.0.0.1"
-        session.rememberGroup(room, "组", ["5"])
+        session.groups.remember(room, "组", ["5"])
         fake.webRunPlatform._sig_webgetDatal("3,4,", "王五、赵六", "ADD_GROUPUSER_LIST")  // no page opened
         compare(fake.rooms.added.length, 0)
-        verify(session.openGroupAdmin(room, true))
+        verify(session.oa.openGroupAdmin(room, true))
         verify(fake.webRunPlatform.opened[0].indexOf("/pages/groups?JSESSIONID1=") > 0)
         fake.webRunPlatform._sig_webgetDatal("3,x;4,", '王五"', "ADD_GROUPUSER_LIST")
         compare(fake.rooms.added.length, 1)
         compare(fake.rooms.added[0][0], "3,")
         compare(fake.rooms.added[0][1], '王五\\"')
         compare(fake.rooms.added[0][2], room)
-        compare(session.groups[room].members, ["5", "3"])
+        compare(session.groups.rooms[room].members, ["5", "3"])
         fake.webRunPlatform._sig_webgetDatal("5,", "E", "DEL_GROUPUSER_LIST")  // the page is answered once
         compare(fake.rooms.removed.length, 0)
     }
@@ -229,17 +226,71 @@ TestCase {
         fake.single.getSingleMsg(JSON.stringify({ type: "img", uuid: "p-1", send_time: "100",
                                                   data: { file_name: "/x/../p.png", file_url: "http://127.0.0.1:8080/files/p" } }), 7)
         compare(fake.download.pictures, [["http://127.0.0.1:8080/files/p", "/cache/2/2024-01/p-1_p.png"]])
-        session.fetchFile("7", "f-1")
-        session.fetchFile("7", "f-2")
+        session.transfers.fetchFile("7", "f-1")
+        session.transfers.fetchFile("7", "f-2")
         compare(fake.download.files.length, 1)
         compare(fake.download.files[0].slice(1), ["report.pdf", "1", "100", "7", "f-1"])
         fake.download.signalDownloadProcess(1, 3)
-        compare(session.findMessage("7", "f-1").progress, 1 / 3)
+        compare(session.chats.findMessage("7", "f-1").progress, 1 / 3)
         fake.download.signalReplyFinished(200, "report.pdf", "7")
-        compare(session.findMessage("7", "f-1").status, "done")
-        compare(session.findMessage("7", "f-1").localPath, "/cache/1/2024-01/report.pdf")
+        compare(session.chats.findMessage("7", "f-1").status, "done")
+        compare(session.chats.findMessage("7", "f-1").localPath, "/cache/1/2024-01/report.pdf")
         compare(fake.download.files.length, 2)
         fake.download.signalDownloadError()
-        compare(session.findMessage("7", "f-2").status, "failed")
+        compare(session.chats.findMessage("7", "f-2").status, "failed")
+    }
+
+    function archivedPosts() {
+        return fake.archivePost.urls.map(function (url) {
+            var params = {}
+            url.split("?")[1].split("&").forEach(function (pair) {
+                var at = pair.indexOf("=")
+                params[pair.substring(0, at)] = decodeURIComponent(pair.substring(at + 1))
+            })
+            return params
+        })
+    }
+
+    // The archive keeps the notice the room got, under its uuid: the history after the next login
+    // shows the same notices.
+    function test_groupNoticesAreArchivedAsSentIntoTheRoom() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        var room = "1900@conference.127.0.0.1"
+        session.groups.remember(room, "评审", ["5", "6"])
+        verify(session.oa.openGroupAdmin(room, true))
+        fake.webRunPlatform._sig_webgetDatal("7,", "孙七", "ADD_GROUPUSER_LIST")
+        var addUuid = fake.rooms.added[0][5]
+        verify(session.oa.openGroupAdmin(room, false))
+        fake.webRunPlatform._sig_webgetDatal("5,", "王五", "DEL_GROUPUSER_LIST")
+        var removeUuid = fake.rooms.removed[0][5]
+
+        var posts = archivedPosts()
+        compare(posts.map(function (p) { return p.uuid }), [addUuid, removeUuid])
+        compare(posts[0].data, Logic.hexFromText('Al"ice邀请孙七加入了本群'))
+        compare(posts[1].data, Logic.hexFromText('Al"ice将王五移出了本群'))
+        compare(posts[1].removed, "5,")
+        compare(session.chats.messagesOf(room).map(function (m) { return m.uuid }), [addUuid, removeUuid])
+
+        // The room reflects the notices: they are the same messages, not new ones.
+        var routing = room + "/2pq1/2pq1@127.0.0.1/PC1/id"
+        fake.rooms._sig_appendGroudMsg(routing, JSON.stringify({ type: "groupgeneral", data: 'Al"ice邀请孙七加入了本群',
+                                                                send_time: "3", uuid: addUuid, name: 'Al"ice', groupname: "评审" }))
+        compare(session.chats.messagesOf(room).length, 2)
+    }
+
+    function test_draftsStayWithTheirConversationUntilSent() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        session.chats.openChat("2", "user", "Bob")
+        session.chats.keepDraft("2", "for bob")
+        session.chats.openChat("3", "user", "Carol")
+        compare(session.chats.draftOf("3"), "")
+        compare(session.chats.draftOf("2"), "for bob")
+        verify(session.chats.sendText("2", "for bob"))
+        compare(session.chats.draftOf("2"), "")
+        session.chats.keepDraft("3", "unsent")
+        session.logout(true)
+        compare(session.chats.draftOf("3"), "")
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import "session"
 
 // Drives the real front-end session for the end-to-end test. The test writes the role into the
 // settings file (group "e2e") and reads the "E2E ..." lines from the program's output.
@@ -31,28 +32,41 @@ Window {
 
     Session {
         id: session
-        onImConnectedChanged: if (imConnected) console.log("E2E online")
-        onLoginErrorChanged: {
-            if (loginError.length === 0)
+        backend: Backend {}
+    }
+
+    Connections {
+        target: session.im
+        function onConnectedChanged() { if (session.im.connected) console.log("E2E online") }
+    }
+
+    Connections {
+        target: session.account
+        function onLoginErrorChanged() {
+            var error = session.account.loginError
+            if (error.length === 0)
                 return
-            console.log("E2E login-error " + loginError)
+            console.log("E2E login-error " + error)
             // An account left in the machine's shared list by an earlier run asks for a second try.
             if (!root.loginRetried) {
                 root.loginRetried = true
                 root.logIn()
             }
         }
+    }
 
-        onMessageAdded: {
+    Connections {
+        target: session.chats
+        function onMessageAdded(conversation, message) {
             if (message.mine)
                 return
             if (message.type === 0)
                 console.log("E2E text " + conversation + " " + message.text)
             else if (message.type === 2)
-                pictureWatch.watch(message)
+                pictureWatch.watch(conversation, message.uuid)
         }
-        onMessageChanged: {
-            var message = findMessage(conversation, uuid)
+        function onMessageChanged(conversation, uuid) {
+            var message = session.chats.findMessage(conversation, uuid)
             if (!message || !message.mine || !message.delivered)
                 return
             if (message.type === 0 && !root.textDelivered) {
@@ -67,15 +81,18 @@ Window {
 
     Timer {
         id: pictureWatch
-        property var message: null
+        property string conversation: ""
+        property string uuid: ""
         interval: 200
         repeat: true
-        function watch(m) {
-            message = m
+        function watch(id, messageUuid) {
+            conversation = id
+            uuid = messageUuid
             start()
         }
         onTriggered: {
-            var path = message.localPath
+            var message = session.chats.findMessage(conversation, uuid)
+            var path = message ? message.localPath : ""
             if (path.length > 0 && session.backend.fileIo.getfilesize(path) === message.fileSize) {
                 stop()
                 console.log("E2E picture-saved " + path)
@@ -87,13 +104,13 @@ Window {
     Timer {
         interval: 1500
         repeat: true
-        running: root.role === "sender" && session.imConnected && !root.pictureSent
+        running: root.role === "sender" && session.im.connected && !root.pictureSent
         onTriggered: {
             if (!root.textDelivered) {
-                session.sendText(root.peer, root.text)
+                session.chats.sendText(root.peer, root.text)
             } else {
                 root.pictureSent = true
-                session.sendFile(root.peer, root.picture, 2)
+                session.transfers.sendFile(root.peer, root.picture, 2)
             }
         }
     }

@@ -29,10 +29,13 @@ QtObject {
     // Made by browserEntry(): it brings up the web engine, which the login page does not need.
     property var webIEPlatform: null
 
+    // The program registers every creatable type; a front end run without one (the tests) says which.
     function create(typeName) {
         try {
             return Qt.createQmlObject("import " + typeName + " 1.0; " + typeName + " {}", backend, typeName)
         } catch (e) {
+            var details = e.qmlErrors ? e.qmlErrors.map(function (error) { return error.message }).join("; ") : String(e)
+            console.warn("Back-end type " + typeName + " is not available: " + details)
             return null
         }
     }

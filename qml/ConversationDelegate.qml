@@ -1,0 +1,60 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "logic/ChatLogic.js" as Logic
+
+// One row of the conversation list: name, time, the last message and the unread count.
+ItemDelegate {
+    id: row
+    contentItem: RowLayout {
+        spacing: Theme.gap
+        Avatar { name: model.name; group: model.kind === "group" }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: model.name
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                Label {
+                    text: Logic.formatTime(model.time)
+                    textFormat: Text.PlainText
+                    color: Theme.muted
+                    font.pixelSize: Theme.smallFont
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: model.preview
+                    textFormat: Text.PlainText
+                    color: Theme.muted
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: Theme.smallFont
+                }
+                Rectangle {
+                    objectName: "unreadBadge"
+                    visible: model.unread > 0
+                    radius: height / 2
+                    color: Theme.danger
+                    implicitHeight: unreadLabel.implicitHeight + 4
+                    implicitWidth: Math.max(implicitHeight, unreadLabel.implicitWidth + Theme.gap)
+                    Label {
+                        id: unreadLabel
+                        anchors.centerIn: parent
+                        text: model.unread > 99 ? "99+" : String(model.unread)
+                        color: "white"
+                        font.pixelSize: Theme.smallFont
+                    }
+                }
+            }
+        }
+    }
+}

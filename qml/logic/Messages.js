@@ -1,0 +1,65 @@
+.pragma library
+// The message records the views show: every record has every role, with the role's type, so that a
+// ListModel built from them never meets an undefined member.
+
+var roles = ["uuid", "mine", "senderName", "senderUid", "type", "text", "fileName", "fileSize", "fileUrl",
+             "imgWidth", "imgHeight", "voiceTime", "time", "delivered", "localPath", "progress", "status"]
+
+function text(value) {
+    return value === undefined || value === null ? "" : String(value)
+}
+
+function number(value) {
+    return Number(value) || 0
+}
+
+// parsed: {type, data (text, or the file object of types 1-3), sendTime, uuid}.
+function make(parsed, mine, senderName, senderUid) {
+    var data = parsed.data
+    var isFile = data !== null && typeof data === "object"
+    var file = isFile ? data : {}
+    return {
+        "uuid": text(parsed.uuid), "mine": !!mine, "senderName": text(senderName), "senderUid": text(senderUid),
+        "type": number(parsed.type), "text": isFile ? "" : text(data),
+        "fileName": text(file.file_name), "fileSize": number(file.file_size), "fileUrl": text(file.file_url),
+        "imgWidth": number(file.file_width), "imgHeight": number(file.file_height),
+        "voiceTime": number(file.voice_time), "time": number(parsed.sendTime), "delivered": false,
+        "localPath": "", "progress": 0, "status": ""
+    }
+}
+
+// A record's changes with the types of its roles; members that are no role are left out.
+function changes(values) {
+    var result = {}
+    for (var key in values) {
+        if (roles.indexOf(key) < 0)
+            continue
+        var value = values[key]
+        if (key === "mine" || key === "delivered")
+            result[key] = !!value
+        else if (key === "type" || key === "fileSize" || key === "imgWidth" || key === "imgHeight"
+                 || key === "voiceTime" || key === "time" || key === "progress")
+            result[key] = number(value)
+        else
+            result[key] = text(value)
+    }
+    return result
+}
+
+// A plain copy of a record (a model row is a live object of the model).
+function copy(row) {
+    var result = {}
+    for (var i = 0; i < roles.length; ++i)
+        result[roles[i]] = row[roles[i]]
+    return result
+}
+
+// The notices the back end sends into a room when members are added or removed, as they read once
+// received.
+function addedNotice(actingName, names) {
+    return text(actingName) + "邀请" + text(names) + "加入了本群"
+}
+
+function removedNotice(actingName, names) {
+    return text(actingName) + "将" + text(names) + "移出了本群"
+}

@@ -1,0 +1,447 @@
+import QtQuick 2.15
+import "../logic/ChatLogic.js" as Logic
+import "../logic/Messages.js" as Messages
+import "../logic/Drafts.js" as Drafts
+
+// Conversations: the list with previews and unread counts, one message model per conversation, drafts,
+// receiving, sending texts and shakes, the archive on the OA server.
+QtObject {
+    id: chats
+
+    property var backend
+    property var account
+    property var im
+    property var contacts
+    property var groups
+    property var transfers
+
+    // cid, kind ("user" | "group"), name, preview, time, unread; newest first.
+    property ListModel model: ListModel {}
+    // cid -> row
+    property var rows: ({})
+    // conversation id -> MessageList
+    property var lists: ({})
+    property string openConversation: ""
+    property string openKind: "user"
+    property string openName: ""
+    // conversation id -> unsent text
+    property var drafts: ({})
+    property int unreadTotal: 0
+
+    signal messageAdded(string conversation, var message)
+    signal messageChanged(string conversation, string uuid)
+    signal shakeRequested()
+    signal notice(string text)
+
+    property Component listComponent: Component { MessageList {} }
+
+    // ---- messages -------------------------------------------------------------------------------------
+
+    // The model of a conversation's messages, made on first use.
+    function listOf(id) {
+        var list = lists[id]
+        if (!list) {
+            list = listComponent.createObject(chats, { "conversation": id })
+            lists[id] = list
+        }
+        return list
+    }
+
+    function messagesOf(id) {
+        return lists[id] ? lists[id].all() : []
+    }
+
+    function findMessage(id, uuid) {
+        return lists[id] ? lists[id].find(uuid) : null
+    }
+
+    function addMessage(id, message) {
+        if (!listOf(id).add(message))
+            return false
+        messageAdded(id, message)
+        return true
+    }
+
+    function updateMessage(id, uuid, changes) {
+        if (!lists[id] || !lists[id].update(uuid, changes))
+            return
+        messageChanged(id, uuid)
+    }
+
+    // ---- the conversation list --------------------------------------------------------------------------
+
+    function displayName(item) {
+        var name = item.kind === "user" ? (contacts.nameOf(item.id) || item.name) : (groups.nameOf(item.id) || item.name)
+        return name || item.id
+    }
+
+    function rowOf(id) {
+        var row = rows[id]
+        return row === undefined ? -1 : row
+    }
+
+    function entryAt(row) {
+        var item = model.get(row)
+        return Logic.entry(item.cid, item.kind, item.name, item.preview, item.time, item.unread)
+    }
+
+    function reindex(from, to) {
+        for (var i = Math.min(from, to); i <= Math.max(from, to) && i < model.count; ++i)
+            rows[model.get(i).cid] = i
+    }
+
+    // Puts one conversation's entry at its place by time.
+    function place(item) {
+        var row = rowOf(item.id)
+        var before = row >= 0 ? model.get(row).unread : 0
+        var values = { "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
+                       "time": item.time, "unread": item.unread }
+        if (row < 0) {
+            model.append(values)
+            row = model.count - 1
+            rows[item.id] = row
+        } else {
+            model.set(row, values)
+        }
+        var target = row
+        while (target > 0 && model.get(target - 1).time < item.time)
+            --target
+        while (target < model.count - 1 && model.get(target + 1).time > item.time)
+            ++target
+        if (target !== row) {
+            model.move(row, target, 1)
+            reindex(row, target)
+        }
+        setUnreadTotal(unreadTotal + item.unread - before)
+    }
+
+    // After a message arrived or was sent.
+    function noteMessage(item, incoming) {
+        var row = rowOf(item.id)
+        var merged = Logic.withMessage(row >= 0 ? [entryAt(row)] : [], item, incoming, openConversation)[0]
+        place(merged)
+    }
+
+    function rebuild(items) {
+        model.clear()
+        var index = {}
+        for (var i = 0; i < items.length; ++i) {
+            var item = items[i]
+            index[item.id] = i
+            model.append({ "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
+                           "time": item.time, "unread": item.unread })
+        }
+        rows = index
+        setUnreadTotal(Logic.totalUnread(items))
+    }
+
+    function entries() {
+        var result = []
+        for (var i = 0; i < model.count; ++i)
+            result.push(entryAt(i))
+        return result
+    }
+
+    // Names may become known after the entries (contacts, groups).
+    function refreshNames() {
+        for (var i = 0; i < model.count; ++i)
+            model.setProperty(i, "name", displayName(entryAt(i)))
+    }
+
+    function setUnreadTotal(total) {
+        unreadTotal = total
+        var tray = backend.trayIconUpdate
+        if (!tray)
+            return
+        tray.updateTrayIconTips(total > 0 ? qsTr("Brimlo - %1条未读消息").arg(total) : "Brimlo")
+        tray.updateTrayIcon(total > 0 ? ":/resource/images/main/common/mainpanel.png" : ":/resource/logo.ico")
+    }
+
+    function refresh() {
+        if (backend.conversations && account.sessionId.length > 0)
+            backend.conversations.getConversationList(account.sessionId, account.oaUrl("/conversations"))
+    }
+
+    property Timer refreshTimer: Timer {
+        interval: 60000
+        repeat: true
+        running: chats.account && chats.account.state === "in"
+        onTriggered: chats.refresh()
+    }
+
+    function decodeHex(hex) {
+        if (backend.archiveFetch)
+            return String(backend.archiveFetch.strHexToText(String(hex || "")))
+        return ""
+    }
+
+    function onConversationListReply(text) {
+        var reply = account.parseJson(text)
+        if (!reply || !Array.isArray(reply.conversations))
+            return
+        var server = []
+        for (var i = 0; i < reply.conversations.length; ++i) {
+            var item = reply.conversations[i]
+            var kind = item.kind === "group" ? "group" : "user"
+            var type = Logic.typeNames.indexOf(String(item.last_type))
+            var data = decodeHex(item.last_data)
+            if (type === Logic.TYPE_FILE || type === Logic.TYPE_IMG || type === Logic.TYPE_VOICE)
+                data = account.parseJson(data) || {}
+            server.push(Logic.entry(item.id, kind, String(item.name || ""), type >= 0 ? Logic.preview(type, data) : "",
+                                    Number(item.last_time) || 0, item.unread))
+            if (kind === "group" && !groups.has(String(item.id))) {
+                var members = Array.isArray(item.members) ? item.members.map(String) : []
+                groups.remember(String(item.id), String(item.name || ""), members)
+            }
+        }
+        rebuild(Logic.mergeConversations(entries(), server, openConversation))
+        groups.rejoin()
+    }
+
+    function openChat(id, kind, name) {
+        id = String(id)
+        openConversation = id
+        openKind = kind
+        openName = name || ""
+        var row = rowOf(id)
+        if (row < 0) {
+            place(Logic.entry(id, kind, name, "", 0, 0))
+        } else if (model.get(row).unread > 0) {
+            setUnreadTotal(unreadTotal - model.get(row).unread)
+            model.setProperty(row, "unread", 0)
+        }
+        listOf(id)
+        loadHistory(id, kind)
+    }
+
+    function closeChat() {
+        openConversation = ""
+    }
+
+    function draftOf(id) {
+        return Drafts.draftOf(drafts, id)
+    }
+
+    function keepDraft(id, text) {
+        drafts = Drafts.keep(drafts, id, text)
+    }
+
+    // ---- history ----------------------------------------------------------------------------------------
+
+    property RequestQueue history: RequestQueue {}
+
+    function loadHistory(id, kind) {
+        var sessionId = account.sessionId
+        if (sessionId.length === 0)
+            return
+        var url = account.oaUrl("/messages", { "with": id, "kind": kind, "limit": 50 })
+        history.push({
+            "start": function () {
+                if (!backend.archiveFetch || account.sessionId !== sessionId)
+                    return false
+                backend.archiveFetch.getMsgServer(sessionId, url)
+                return true
+            },
+            "done": function (text) {
+                if (account.sessionId === sessionId && text !== null)
+                    addHistory(id, account.parseJson(text))
+            }
+        })
+    }
+
+    function addHistory(id, reply) {
+        if (!reply || !Array.isArray(reply.messages))
+            return
+        for (var i = 0; i < reply.messages.length; ++i) {
+            var item = reply.messages[i]
+            var type = Logic.typeNames.indexOf(String(item.type))
+            if (type < 0)
+                continue
+            var data = decodeHex(item.data)
+            if (type === Logic.TYPE_FILE || type === Logic.TYPE_IMG || type === Logic.TYPE_VOICE) {
+                data = account.parseJson(data)
+                if (!data || !Logic.isHttpUrl(data.file_url))
+                    continue
+                data.file_name = Logic.safeFileName(data.file_name)
+            }
+            var parsed = { "type": type, "data": data, "sendTime": Number(item.send_time) || 0,
+                           "uuid": String(item.uuid || "") }
+            var mine = String(item.from) === account.me.uid
+            var message = Messages.make(parsed, mine, mine ? account.me.name : String(item.fromName || ""), String(item.from))
+            message.delivered = mine
+            if (addMessage(id, message))
+                transfers.received(id, message)
+        }
+    }
+
+    // ---- receiving --------------------------------------------------------------------------------------
+
+    function jidOf(uid) {
+        return Logic.accountName(account.me.oid, uid) + "@" + im.server.domain
+    }
+
+    function onSingleMessage(body, gid) {
+        var uid = String(gid)
+        var parsed = Logic.parseIncoming(body)
+        if (parsed.kind === "receipt") {
+            updateMessage(uid, parsed.uuid, { "delivered": true })
+            return
+        }
+        if (parsed.kind !== "message")
+            return
+        var name = contacts.nameOf(uid) || parsed.name
+        var message = Messages.make(parsed, false, name, uid)
+        if (!addMessage(uid, message))
+            return
+        if (backend.single && parsed.uuid.length > 0)
+            backend.single._slot_Msgcallbcak(jidOf(uid), parsed.uuid)
+        noteMessage(Logic.entry(uid, "user", name, Logic.preview(parsed.type, parsed.data), parsed.sendTime, 0), true)
+        if (parsed.type === Logic.TYPE_SHAKING)
+            shakeRequested()
+        transfers.received(uid, message)
+    }
+
+    function onGroupMessage(first, second) {
+        var signal = Logic.parseGroupSignal(first, second)
+        var parsed = Logic.parseIncoming(signal.body)
+        if (parsed.kind !== "message" || signal.room.length === 0)
+            return
+        var room = signal.room
+        var senderUid = Logic.uidOfAccount(signal.sender)
+        var mine = senderUid === account.me.uid
+        if (mine && lists[room] && lists[room].has(parsed.uuid)) {
+            updateMessage(room, parsed.uuid, { "delivered": true })
+            return
+        }
+        groups.noteName(room, parsed.groupname)
+        var message = Messages.make(parsed, mine, mine ? account.me.name : (contacts.nameOf(senderUid) || parsed.name), senderUid)
+        message.delivered = true
+        if (!addMessage(room, message))
+            return
+        noteMessage(Logic.entry(room, "group", groups.nameOf(room), Logic.preview(parsed.type, parsed.data),
+                                parsed.sendTime, 0), !mine)
+        transfers.received(room, message)
+    }
+
+    // ---- sending ----------------------------------------------------------------------------------------
+
+    function newUuid() {
+        if (backend.upload)
+            return String(backend.upload.strGetUuid())
+        return Date.now().toString(16) + "-" + Math.floor(Math.random() * 1e9).toString(16)
+    }
+
+    function now() {
+        return Math.floor(Date.now() / 1000)
+    }
+
+    function kindOf(id) {
+        return groups.has(id) ? "group" : "user"
+    }
+
+    // Sends a payload; data is the text (types 0, 4, 5) or the raw JSON value (types 1, 2, 3).
+    function sendPayload(id, msgType, data, uuid) {
+        var rawData = msgType === Logic.TYPE_FILE || msgType === Logic.TYPE_IMG || msgType === Logic.TYPE_VOICE
+        var inserted = rawData ? data : Logic.jsonEscape(data)
+        var me = account.me
+        if (groups.has(id)) {
+            if (!backend.rooms)
+                return false
+            backend.rooms.sendGroudRoomMsg(msgType, inserted, id, Logic.jsonEscape(me.name),
+                                           Logic.jsonEscape(groups.nameOf(id)), Logic.jsonEscape(uuid))
+        } else {
+            if (!backend.single)
+                return false
+            backend.single.sendMsg(msgType, inserted, jidOf(id), Logic.jsonEscape(uuid), false, Logic.jsonEscape(me.name))
+        }
+        archive(id, msgType, data, uuid)
+        return true
+    }
+
+    function archive(id, msgType, data, uuid, removed) {
+        if (!backend.archivePost || account.sessionId.length === 0)
+            return
+        var group = groups.has(id)
+        var params = { "to": id, "kind": group ? "group" : "user", "type": Logic.typeNames[msgType],
+                       "data": Logic.hexFromText(data), "uuid": uuid, "time": now() }
+        if (group) {
+            params.groupname = groups.nameOf(id)
+            params.members = Logic.memberList(groups.membersOf(id).concat([account.me.uid]))
+            if (removed)
+                params.removed = removed
+        }
+        backend.archivePost.sendMsgServer(account.sessionId, account.oaUrl("/messages/post", params))
+    }
+
+    // The own message shown at once; data as for sendPayload.
+    function echo(id, msgType, data, uuid) {
+        var me = account.me
+        var parsed = { "type": msgType, "data": data, "sendTime": now(), "uuid": uuid }
+        var message = Messages.make(parsed, true, me.name, me.uid)
+        addMessage(id, message)
+        noteMessage(Logic.entry(id, kindOf(id), "", Logic.preview(msgType, data), parsed.sendTime, 0), false)
+        return message
+    }
+
+    function canSend(id) {
+        return groups.has(id) ? !!backend.rooms : !!backend.single
+    }
+
+    function sendText(id, text) {
+        if (String(text).trim().length === 0)
+            return false
+        if (!canSend(id)) {
+            notice(qsTr("聊天功能不可用"))
+            return false
+        }
+        if (!im.connected) {
+            notice(qsTr("即时通讯未连接，消息未发送"))
+            return false
+        }
+        var uuid = newUuid()
+        echo(id, Logic.TYPE_TEXT, String(text), uuid)
+        if (!sendPayload(id, Logic.TYPE_TEXT, String(text), uuid))
+            return false
+        keepDraft(id, "")
+        return true
+    }
+
+    function sendShake(id) {
+        if (!im.connected || groups.has(id) || !canSend(id))
+            return
+        var uuid = newUuid()
+        echo(id, Logic.TYPE_SHAKING, "shake", uuid)
+        sendPayload(id, Logic.TYPE_SHAKING, "shake", uuid)
+    }
+
+    function clear() {
+        history.dropPending()
+        openConversation = ""
+        drafts = ({})
+        for (var id in lists)
+            lists[id].destroy()
+        lists = ({})
+        rebuild([])
+    }
+
+    property Connections singleEvents: Connections {
+        target: chats.backend ? chats.backend.single : null
+        ignoreUnknownSignals: true
+        function onGetSingleMsg(body, gid) { chats.onSingleMessage(body, gid) }
+    }
+    property Connections roomEvents: Connections {
+        target: chats.backend ? chats.backend.rooms : null
+        ignoreUnknownSignals: true
+        function on_sig_appendGroudMsg(first, second) { chats.onGroupMessage(first, second) }
+    }
+    property Connections archiveReplies: Connections {
+        target: chats.backend ? chats.backend.archiveFetch : null
+        ignoreUnknownSignals: true
+        function onSigReplyMessage(text) { chats.history.finish(String(text)) }
+    }
+    property Connections listReplies: Connections {
+        target: chats.backend ? chats.backend.conversations : null
+        ignoreUnknownSignals: true
+        function onSigReplyMessage(text) { chats.onConversationListReply(String(text)) }
+    }
+}

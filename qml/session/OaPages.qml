@@ -1,0 +1,75 @@
+import QtQuick 2.15
+import "../logic/ChatLogic.js" as Logic
+
+// OA pages that talk to the client (the workbench, the group-administration page) in the client's web
+// windows, where the page-to-client channel is; the client version check.
+QtObject {
+    id: pages
+
+    property var backend
+    property var account
+    property var groups
+
+    // The room whose administration page is open; its answer comes back through the web channel.
+    property string adminRoom: ""
+    property string latestVersion: ""
+    property string latestVersionUrl: ""
+
+    function openGroupAdmin(room, add) {
+        if (!backend.webRunPlatform)
+            return false
+        adminRoom = room
+        backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/groups", { "JSESSIONID1": account.sessionId, "room": room,
+                                                                             "action": add ? "add" : "del" }),
+                                            add ? qsTr("添加群成员") : qsTr("移出群成员"), false)
+        return true
+    }
+
+    // Only the answer to a page this session opened counts; the ids are reduced to "12,34,".
+    function onWebCommand(first, second, command) {
+        if (adminRoom.length === 0 || (command !== "ADD_GROUPUSER_LIST" && command !== "DEL_GROUPUSER_LIST"))
+            return
+        var room = adminRoom
+        adminRoom = ""
+        var ids = Logic.memberList(String(first).split(",").filter(function (id) { return /^[0-9]+$/.test(id) }))
+        if (ids.length > 0)
+            groups.changeMembers(room, ids, String(second), command === "ADD_GROUPUSER_LIST")
+    }
+
+    function openWorkbench() {
+        if (!backend.webRunPlatform)
+            return false
+        backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/home", { "JSESSIONID1": account.sessionId }),
+                                            qsTr("OA工作台"), false)
+        return true
+    }
+
+    function checkVersion() {
+        if (backend.clientVersion && account.oaBaseUrl.length > 0)
+            backend.clientVersion.getClientversionfromSever(account.oaUrl("/version"))
+    }
+
+    function startUpdate() {
+        if (backend.clientVersion && latestVersionUrl.length > 0)
+            backend.clientVersion.openIpdatapress(latestVersionUrl, latestVersion)
+    }
+
+    function clear() {
+        adminRoom = ""
+    }
+
+    // The web channel's signal has unnamed parameters, which a Connections handler cannot take.
+    property var webPlatform: backend ? backend.webRunPlatform : null
+    onWebPlatformChanged: {
+        if (webPlatform)
+            webPlatform._sig_webgetDatal.connect(onWebCommand)
+    }
+    property Connections versionEvents: Connections {
+        target: pages.backend ? pages.backend.clientVersion : null
+        ignoreUnknownSignals: true
+        function onSigGetVersionSuccess(newest, address) {
+            pages.latestVersion = String(newest)
+            pages.latestVersionUrl = String(address)
+        }
+    }
+}

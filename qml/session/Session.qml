@@ -1,0 +1,96 @@
+import QtQuick 2.15
+
+// One user's session, built from one object per feature; the pages bind to these objects.
+QtObject {
+    id: session
+
+    // Backend {} in the program, a stand-in in tests.
+    property QtObject backend
+    // The length of a second for the pauses between reconnection attempts (tests shorten it).
+    property int secondMs: 1000
+
+    readonly property string version: backend.readSetting("def", "autologinMode")
+
+    property Account account: Account {
+        objectName: "account"
+        backend: session.backend
+        onLoggedIn: session.start()
+    }
+    property ImConnection im: ImConnection {
+        objectName: "im"
+        backend: session.backend
+        account: session.account
+        secondMs: session.secondMs
+        onOnline: {
+            session.groups.rejoin()
+            session.chats.refresh()
+        }
+    }
+    property Contacts contacts: Contacts {
+        objectName: "contacts"
+        backend: session.backend
+        account: session.account
+        onChanged: session.chats.refreshNames()
+        onNotice: session.notice(text)
+    }
+    property Conversations chats: Conversations {
+        objectName: "chats"
+        backend: session.backend
+        account: session.account
+        im: session.im
+        contacts: session.contacts
+        groups: session.groups
+        transfers: session.transfers
+        onShakeRequested: session.shakeRequested()
+        onNotice: session.notice(text)
+    }
+    property Groups groups: Groups {
+        objectName: "groups"
+        backend: session.backend
+        account: session.account
+        im: session.im
+        chats: session.chats
+        onNotice: session.notice(text)
+        onListChanged: session.chats.refreshNames()
+    }
+    property Transfers transfers: Transfers {
+        objectName: "transfers"
+        backend: session.backend
+        account: session.account
+        im: session.im
+        chats: session.chats
+        onNotice: session.notice(text)
+    }
+    property OaPages oa: OaPages {
+        objectName: "oa"
+        backend: session.backend
+        account: session.account
+        groups: session.groups
+    }
+
+    signal shakeRequested()
+    signal notice(string text)
+
+    function login(name, password) {
+        account.login(name, password)
+    }
+
+    function start() {
+        groups.load()
+        im.start()
+        contacts.refresh()
+        chats.refresh()
+        oa.checkVersion()
+    }
+
+    // forgetPassword: also forget the password kept for "relogin" (switching user, quitting).
+    function logout(forgetPassword) {
+        im.stop()
+        account.logout(!!forgetPassword)
+        chats.clear()
+        transfers.clear()
+        groups.clear()
+        contacts.clear()
+        oa.clear()
+    }
+}

@@ -1,0 +1,295 @@
+import QtQuick 2.15
+import "../logic/ChatLogic.js" as Logic
+import "../logic/Messages.js" as Messages
+
+// Files, pictures and voice notes: uploads, downloads (one at a time in the back end), opening and
+// saving received files, recording and playing voice notes, screenshots sent as pictures.
+QtObject {
+    id: transfers
+
+    property var backend
+    property var account
+    property var im
+    property var chats
+    // How long an upload may go without any report.
+    property int uploadIdleMs: 60000
+
+    // uuid -> {conversation, msgType, lastActivity, path}
+    property var uploads: ({})
+    property bool recording: false
+    property double recordingSince: 0
+    property int recordingSeconds: 0
+
+    signal notice(string text)
+
+    function localPathOf(fileUrl) {
+        var text = String(fileUrl)
+        if (text.indexOf("file://") === 0)
+            text = decodeURIComponent(text.substring(7))
+        return text
+    }
+
+    function fileSize(path) {
+        return backend.fileIo && backend.fileIo.getfilesize ? Math.max(0, Number(backend.fileIo.getfilesize(path)) || 0) : 0
+    }
+
+    // ---- uploads ----------------------------------------------------------------------------------------
+
+    property Timer uploadWatch: Timer {
+        interval: Math.max(100, Math.min(5000, transfers.uploadIdleMs / 4))
+        repeat: true
+        running: Object.keys(transfers.uploads).length > 0
+        onTriggered: transfers.failIdleUploads()
+    }
+
+    function failIdleUploads() {
+        var limit = Date.now() - uploadIdleMs
+        var changed = false
+        for (var uuid in uploads) {
+            if (uploads[uuid].lastActivity < limit) {
+                chats.updateMessage(uploads[uuid].conversation, uuid, { "status": "failed" })
+                delete uploads[uuid]
+                changed = true
+            }
+        }
+        if (changed)
+            uploads = uploads
+    }
+
+    // msgType 1 file, 2 picture, 3 voice note.
+    function sendFile(id, fileUrl, msgType) {
+        if (!backend.upload || !chats.canSend(id)) {
+            notice(qsTr("文件上传不可用"))
+            return
+        }
+        var path = localPathOf(fileUrl)
+        var uuid = chats.newUuid()
+        var me = account.me
+        var placeholder = { "type": msgType, "sendTime": chats.now(), "uuid": uuid,
+                            "data": { "file_name": Logic.safeFileName(path), "file_size": fileSize(path), "file_url": "" } }
+        var message = Messages.make(placeholder, true, me.name, me.uid)
+        message.status = "uploading"
+        message.localPath = path
+        chats.addMessage(id, message)
+        uploads[uuid] = { "conversation": id, "msgType": msgType, "lastActivity": Date.now(), "path": path }
+        uploads = uploads
+        backend.upload.start(account.oaUrl("/upload", { "kind": Logic.typeNames[msgType] }), path, account.sessionId, uuid)
+    }
+
+    function onUploadProgress(sent, total, uid) {
+        var upload = uploads[uid]
+        if (!upload)
+            return
+        upload.lastActivity = Date.now()
+        chats.updateMessage(upload.conversation, uid, { "progress": total > 0 ? sent / total : 0 })
+    }
+
+    function onUploadReply(msgType, code, text, uid) {
+        var upload = uploads[uid]
+        if (!upload)
+            return
+        delete uploads[uid]
+        uploads = uploads
+        // The reply decides what was stored: a picture the server cannot read comes back as a file.
+        var kind = msgType
+        var data = Logic.uploadData(text, kind)
+        if (data.length === 0 || !im.connected) {
+            chats.updateMessage(upload.conversation, uid, { "status": "failed" })
+            return
+        }
+        var parsed = JSON.parse(data)
+        chats.updateMessage(upload.conversation, uid, {
+            "status": "", "progress": 1, "type": kind, "fileName": parsed.file_name, "fileSize": parsed.file_size,
+            "fileUrl": parsed.file_url, "imgWidth": parsed.file_width || 0, "imgHeight": parsed.file_height || 0,
+            "voiceTime": parsed.voice_time || 0
+        })
+        chats.sendPayload(upload.conversation, kind, data, uid)
+        chats.noteMessage(Logic.entry(upload.conversation, chats.kindOf(upload.conversation), "",
+                                      Logic.preview(kind, parsed), chats.now(), 0), false)
+    }
+
+    // ---- downloads --------------------------------------------------------------------------------------
+
+    function cacheFolder(type) {
+        if (!backend.download)
+            return ""
+        var folder = String(backend.download.strGetFilePath(String(type)))
+        if (folder.length > 0 && backend.download.isDirExist(folder))
+            return folder
+        return ""
+    }
+
+    // A message that has just arrived (live or from the archive): pictures are fetched at once.
+    function received(id, message) {
+        if (message.type === Logic.TYPE_IMG)
+            fetchPicture(id, message)
+    }
+
+    // path -> {conversation, uuid} of pictures on their way
+    property var pictures: ({})
+
+    function fetchPicture(id, message) {
+        if (message.mine && message.localPath.length > 0)
+            return
+        var path = Logic.cachePath(cacheFolder(Logic.TYPE_IMG), message.uuid, message.fileName)
+        if (path.length === 0)
+            return
+        if (fileSize(path) === 0) {
+            pictures[path] = { "conversation": id, "uuid": message.uuid }
+            backend.download.downloadPicture(message.fileUrl, path)
+        }
+        chats.updateMessage(id, message.uuid, { "localPath": path })
+    }
+
+    function onPictureFinished(path, ok) {
+        var picture = pictures[path]
+        if (!picture)
+            return
+        delete pictures[path]
+        if (!ok)
+            chats.updateMessage(picture.conversation, picture.uuid, { "status": "failed" })
+    }
+
+    // Files and voice notes wait here for their turn.
+    property RequestQueue downloads: RequestQueue { timeoutMs: 0 }
+
+    function fetchFile(id, uuid) {
+        var message = chats.findMessage(id, uuid)
+        if (!message || !backend.download || message.status === "downloading")
+            return
+        chats.updateMessage(id, uuid, { "status": "downloading", "progress": 0 })
+        downloads.push({
+            "conversation": id, "uuid": uuid,
+            "start": function () {
+                // Entries of a session that has since ended have no message any more.
+                var current = chats.findMessage(id, uuid)
+                if (!current)
+                    return false
+                backend.download.downloadFile(current.fileUrl, current.fileName, current.type === Logic.TYPE_VOICE ? "3" : "1",
+                                              String(current.time), id, uuid)
+                return true
+            },
+            "done": function (result) { transfers.downloadDone(id, uuid, result) }
+        })
+    }
+
+    function downloadDone(id, uuid, result) {
+        var message = chats.findMessage(id, uuid)
+        if (!message)
+            return
+        if (!result.ok) {
+            chats.updateMessage(id, uuid, { "status": "failed" })
+            return
+        }
+        var folder = cacheFolder(message.type === Logic.TYPE_VOICE ? Logic.TYPE_VOICE : Logic.TYPE_FILE)
+        chats.updateMessage(id, uuid, { "status": "done", "progress": 1, "localPath": folder + Logic.safeFileName(result.name) })
+        if (message.type === Logic.TYPE_VOICE)
+            playVoice(id, uuid)
+    }
+
+    function onDownloadProgress(received, total) {
+        var current = downloads.current
+        if (current)
+            chats.updateMessage(current.conversation, current.uuid, { "progress": total > 0 ? received / total : 0 })
+    }
+
+    function openFile(id, uuid, folder) {
+        var message = chats.findMessage(id, uuid)
+        if (!message || !backend.download)
+            return
+        if (message.mine && message.localPath.length > 0) {
+            backend.download.startSendfileExe(message.localPath, folder)
+            return
+        }
+        backend.download.startExe("", cacheFolder(Logic.TYPE_FILE) + message.fileName, String(message.time), folder, message.uuid)
+    }
+
+    function savePicture(id, uuid) {
+        var message = chats.findMessage(id, uuid)
+        if (!message || !backend.fileIo || message.localPath.length === 0)
+            return
+        var target = String(backend.fileIo.savePicture(message.fileName))
+        if (target.length > 0)
+            backend.fileIo.copyFile(message.localPath, target, target.substring(0, target.lastIndexOf("/")))
+    }
+
+    // ---- voice notes ------------------------------------------------------------------------------------
+
+    function startRecording() {
+        if (!backend.voice || recording)
+            return
+        backend.voice.startRecorder(String(chats.now()) + "_" + account.me.uid)
+        recordingSince = Date.now()
+        recordingSeconds = 0
+        recording = true
+    }
+
+    property Timer recordingClock: Timer {
+        interval: 250
+        repeat: true
+        running: transfers.recording
+        onTriggered: transfers.recordingSeconds = Math.floor((Date.now() - transfers.recordingSince) / 1000)
+    }
+
+    function stopRecording(id, send) {
+        if (!backend.voice || !recording)
+            return
+        recording = false
+        var path = String(backend.voice.stopRecorder(send))
+        if (send && path.length > 0)
+            sendFile(id, path, Logic.TYPE_VOICE)
+    }
+
+    function playVoice(id, uuid) {
+        var message = chats.findMessage(id, uuid)
+        if (!message)
+            return
+        if (!message.mine && message.status !== "done") {
+            fetchFile(id, uuid)
+            return
+        }
+        if (backend.voice && message.localPath.length > 0)
+            backend.voice.playVoice(message.localPath)
+    }
+
+    // ---- screenshots ------------------------------------------------------------------------------------
+
+    function startScreenshot(id) {
+        if (backend.shot)
+            backend.shot.startShot(id)
+    }
+
+    function onScreenshot(path, id) {
+        if (String(path).length > 0 && String(id).length > 0)
+            sendFile(String(id), String(path), Logic.TYPE_IMG)
+    }
+
+    function clear() {
+        downloads.dropPending()
+        for (var uuid in uploads)
+            delete uploads[uuid]
+        uploads = uploads
+        pictures = ({})
+        recording = false
+    }
+
+    property Connections uploadEvents: Connections {
+        target: transfers.backend ? transfers.backend.upload : null
+        ignoreUnknownSignals: true
+        function onSigReplyMessage(msgType, code, text, uid) { transfers.onUploadReply(msgType, code, String(text), String(uid)) }
+        function onSigSendFileData(sent, total, uid) { transfers.onUploadProgress(Number(sent), Number(total), String(uid)) }
+    }
+    property Connections downloadEvents: Connections {
+        target: transfers.backend ? transfers.backend.download : null
+        ignoreUnknownSignals: true
+        function onSignalDownloadProcess(received, total) { transfers.onDownloadProgress(Number(received), Number(total)) }
+        function onSignalReplyFinished(code, name, jid) { transfers.downloads.finish({ "ok": true, "name": String(name) }) }
+        function onSignalDownloadError() { transfers.downloads.finish({ "ok": false }) }
+        function onSignalPictureFinished(path, ok) { transfers.onPictureFinished(String(path), ok) }
+    }
+    property Connections shotEvents: Connections {
+        target: transfers.backend ? transfers.backend.shot : null
+        ignoreUnknownSignals: true
+        function onFinishPixmap(path, id) { transfers.onScreenshot(path, id) }
+    }
+}
