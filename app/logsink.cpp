@@ -22,27 +22,78 @@ const QString accountMarker = QStringLiteral("开始保存到共享内存账号:
 const int accountMarkerSkip = 13;  // the marker's 12 characters and the console's space
 const int maxAccountInFileName = 100;
 
-// The local date and time as plain fields. localtime_r reads the zone once per process, where
-// QDateTime::currentDateTime() looks at the zone file again for every record.
-QDateTime localWallClock() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local;
-    localtime_r(&now.tv_sec, &local);
-    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                     QTime(local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000)), Qt::UTC);
+// The system locale's abbreviated day names, read once; index 1 Monday ... 7 Sunday. Empty when the locale
+// writes numbers with digits other than ASCII ones: its stamps are then left to the locale.
+struct DayNames {
+    QByteArray names[8];
+    bool asciiDigits = false;
+};
+const DayNames& dayNames() {
+    static const DayNames names = [] {
+        DayNames made;
+        const QLocale system = QLocale::system();
+        made.asciiDigits = system.zeroDigit() == QLatin1Char('0');
+        for (int day = 1; day <= 7; ++day) {
+            made.names[day] = system.dayName(day, QLocale::ShortFormat).toUtf8();
+        }
+        return made;
+    }();
+    return names;
 }
 
-// One record appended with a single write: open, append, close.
-bool appendRecord(const QString& path, const QByteArray& bytes) {
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
+void appendDigits(QByteArray& out, int value, int width) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < int(sizeof digits));
+    for (int pad = count; pad < width; ++pad) {
+        out += '0';
     }
-    const bool written = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    close(fd);
-    return written;
+    while (count > 0) {
+        out += digits[--count];
+    }
 }
+
+// The log file's path for a day and an account, kept until either changes.
+struct PathCache {
+    int year = 0, month = 0, day = 0;
+    QString account;
+    QByteArray path;  // encoded for the file system
+};
+
+// One log file opened for one record, closed when it goes out of scope.
+class RecordFile {
+public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile() { reset(-1); }
+    // Opens path for appending; creates it only when asked to.
+    bool open(const QByteArray& path, bool create) {
+        reset(::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644));
+        return m_fd >= 0;
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    // One record with a single write.
+    void append(const QByteArray& bytes) {
+        [[maybe_unused]] const ssize_t written = write(m_fd, bytes.constData(), size_t(bytes.size()));
+    }
+
+private:
+    void reset(int fd) {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+        m_fd = fd;
+    }
+    int m_fd = -1;
+};
+
+// The file this thread wrote its last record to. Most records go where the previous one went, so that file
+// is opened before the lock is taken; files are only ever made under the lock.
+thread_local QByteArray lastPath;
 
 }  // namespace
 
@@ -62,14 +113,19 @@ bool isNoise(const QString& text) {
     return false;
 }
 
-QString accountAfter(const QString& text, const QString& currentAccount) {
+std::optional<QString> markedAccount(const QString& text) {
     if (text.contains(accountMarker)) {
         return text.mid(accountMarkerSkip);
     }
     if (text.contains(QStringLiteral("点击了切换用户")) || text.contains(QStringLiteral("点击了重新登录"))) {
         return QString();
     }
-    return currentAccount;
+    return std::nullopt;
+}
+
+QString accountAfter(const QString& text, const QString& currentAccount) {
+    const std::optional<QString> marked = markedAccount(text);
+    return marked ? *marked : currentAccount;
 }
 
 QString levelLabel(QtMsgType type) {
@@ -87,11 +143,90 @@ QString levelLabel(QtMsgType type) {
     }
 }
 
+LocalTime localNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local;
+    localtime_r(&now.tv_sec, &local);
+    LocalTime when;
+    when.year = local.tm_year + 1900;
+    when.month = local.tm_mon + 1;
+    when.day = local.tm_mday;
+    when.hour = local.tm_hour;
+    when.minute = local.tm_min;
+    when.second = local.tm_sec;
+    when.millisecond = int(now.tv_nsec / 1000000);
+    when.dayOfWeek = local.tm_wday == 0 ? 7 : local.tm_wday;
+    return when;
+}
+
+LocalTime localTimeOf(const QDateTime& when) {
+    const QDate date = when.date();
+    const QTime time = when.time();
+    LocalTime fields;
+    fields.year = date.year();
+    fields.month = date.month();
+    fields.day = date.day();
+    fields.hour = time.hour();
+    fields.minute = time.minute();
+    fields.second = time.second();
+    fields.millisecond = time.msec();
+    fields.dayOfWeek = date.dayOfWeek();
+    return fields;
+}
+
+QByteArray recordStamp(const LocalTime& when) {
+    const DayNames& names = dayNames();
+    if (!names.asciiDigits || when.year < 0 || when.dayOfWeek < 1 || when.dayOfWeek > 7) {
+        const QDateTime dateTime(QDate(when.year, when.month, when.day),
+                                 QTime(when.hour, when.minute, when.second, when.millisecond));
+        return '(' +
+               QLocale::system().toString(dateTime, QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz-ddd")).toUtf8() +
+               ')';
+    }
+    QByteArray stamp;
+    stamp.reserve(32 + names.names[when.dayOfWeek].size());
+    stamp += '(';
+    appendDigits(stamp, when.year, 4);
+    stamp += '-';
+    appendDigits(stamp, when.month, 2);
+    stamp += '-';
+    appendDigits(stamp, when.day, 2);
+    stamp += ' ';
+    appendDigits(stamp, when.hour, 2);
+    stamp += ':';
+    appendDigits(stamp, when.minute, 2);
+    stamp += ':';
+    appendDigits(stamp, when.second, 2);
+    stamp += ':';
+    appendDigits(stamp, when.millisecond, 3);
+    stamp += '-';
+    stamp += names.names[when.dayOfWeek];
+    stamp += ')';
+    return stamp;
+}
+
+QByteArray recordTail(QtMsgType type, const char* file, int line, const QString& text) {
+    const QByteArray label = levelLabel(type).toLatin1();
+    const QByteArray body = hideSessionIds(text).toUtf8();
+    const int fileLength = file != nullptr ? int(qstrlen(file)) : 0;
+    QByteArray tail;
+    tail.reserve(label.size() + fileLength + body.size() + 32);
+    tail += ' ';
+    tail += label;
+    tail += " File:(";
+    if (fileLength > 0) {
+        tail += QString::fromUtf8(file, fileLength).toUtf8();
+    }
+    tail += ")Line:(";
+    tail += QByteArray::number(line);
+    tail += ')';
+    tail += body;
+    return tail;
+}
+
 QString formatRecord(QtMsgType type, const char* file, int line, const QString& text, const QDateTime& when) {
-    const QString stamp = QLocale::system().toString(when, QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz-ddd"));
-    const QString source = QStringLiteral("File:(%1)Line:(%2)").arg(QString::fromUtf8(file)).arg(line);
-    return QStringLiteral("%1 %2 %3%4")
-        .arg(QStringLiteral("(%1)").arg(stamp), levelLabel(type), source, hideSessionIds(text));
+    return QString::fromUtf8(recordStamp(localTimeOf(when)) + recordTail(type, file, line, text));
 }
 
 QString hideSessionIds(const QString& text) {
@@ -140,17 +275,43 @@ void outputMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         return;
     }
     insideSink = true;
+    // What does not depend on the time or the account is made before the lock, and the file of this
+    // thread's last record is opened (and closed after the lock), so that threads do that work side by side.
+    QByteArray record = logsink::recordTail(type, context.file, context.line, msg);
+    const std::optional<QString> marked = logsink::markedAccount(msg);
+    RecordFile file;
+    if (!lastPath.isEmpty()) {
+        file.open(lastPath, false);
+    }
     {
         std::lock_guard<std::mutex> locker(sinkLock);
-        strUser = logsink::accountAfter(msg, strUser);
-        const QDateTime now = localWallClock();
-        const QByteArray record =
-            logsink::formatRecord(type, context.file, context.line, msg, now).toUtf8() + "\r\n";
+        if (marked) {
+            strUser = *marked;
+        }
+        const logsink::LocalTime now = logsink::localNow();
+        record.prepend(logsink::recordStamp(now));
+        record += "\r\n";
         // The documents folder is fixed for the life of the process.
         static const QString folder = logsink::logFolder();
-        const QString path = folder + QLatin1Char('/') + logsink::logFileName(now.date(), strUser);
-        if (!appendRecord(path, record) && !QDir(folder).exists() && QDir().mkdir(folder)) {
-            appendRecord(path, record);
+        static PathCache cached;
+        if (cached.path.isEmpty() || cached.day != now.day || cached.month != now.month ||
+            cached.year != now.year || cached.account != strUser) {
+            cached.year = now.year;
+            cached.month = now.month;
+            cached.day = now.day;
+            cached.account = strUser;
+            cached.path =
+                QFile::encodeName(folder + QLatin1Char('/') +
+                                  logsink::logFileName(QDate(now.year, now.month, now.day), strUser));
+        }
+        if (!file.isOpen() || lastPath != cached.path) {
+            lastPath = cached.path;
+            if (!file.open(lastPath, true) && !QDir(folder).exists() && QDir().mkdir(folder)) {
+                file.open(lastPath, true);
+            }
+        }
+        if (file.isOpen()) {
+            file.append(record);
         }
     }
     insideSink = false;

@@ -63,6 +63,33 @@ private slots:
         QCOMPARE(record, QStringLiteral("(2020-01-15 09:05:07:003-%1)").arg(stamp) + expectedTail);
     }
 
+    // The stamp is built by hand: the same text as the locale's own formatting, every weekday included.
+    void stampMatchesTheLocale_data() {
+        QTest::addColumn<QDateTime>("when");
+        for (int day = 0; day < 7; ++day) {
+            const QDate date = QDate(2026, 12, 21).addDays(day);
+            QTest::newRow(qPrintable(date.toString(Qt::ISODate))) << QDateTime(date, QTime(13, 4, 5, 67));
+        }
+        QTest::newRow("midnight") << QDateTime(QDate(2020, 1, 1), QTime(0, 0, 0, 0));
+        QTest::newRow("last-millisecond") << QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("early-year") << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1));
+    }
+    void stampMatchesTheLocale() {
+        QFETCH(QDateTime, when);
+        const QString expected =
+            QLatin1Char('(') +
+            QLocale::system().toString(when, QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz-ddd")) +
+            QLatin1Char(')');
+        QCOMPARE(QString::fromUtf8(logsink::recordStamp(logsink::localTimeOf(when))), expected);
+    }
+
+    void sourceFileIsTakenLiterally() {
+        const QString record = logsink::formatRecord(QtDebugMsg, "dir/100%1.cpp", 7, QStringLiteral("x%2"),
+                                                     QDateTime::currentDateTime());
+        QVERIFY2(record.endsWith(QStringLiteral(" Debug: File:(dir/100%1.cpp)Line:(7)x%2")),
+                 qPrintable(record));
+    }
+
     void writesLineWithCrLfInUtf8() {
         log(QtDebugMsg, QStringLiteral("Apple! 中文"));
         const QByteArray content = readLog(QString());
