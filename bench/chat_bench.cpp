@@ -1,19 +1,24 @@
 // One-to-one and room messages through a local prosody: the client (two processes of this program, each
-// with LoginServer, SingleChat or the room objects and the log sink on as delivered) against a baseline of
-// plain gloox clients doing the same through the same server.
-//   chat_bench single|group   prints "<kind> <p50 µs> <p99 µs> <burst msgs/s> <received> <duplicates>"
-//                             for the client, then the same five for the baseline, on one line.
+// with LoginServer, SingleChat or the room objects, the log sink and the message tones as delivered)
+// against a baseline of plain gloox clients putting the same stanzas on the wire through the same server:
+// the client's payloads, a thread element per one-to-one message (a session per message), and in rooms a
+// room-information request for every message received.
+//   chat_bench single|group [client-first]
+//     prints "<kind> <p50 µs> <p99 µs> <burst msgs/s> <received> <duplicates> <server CPU %>" for the
+//     client, then the same six for the baseline, on one line. The server's CPU is its share of one core
+//     during the burst. The baseline runs first unless client-first is given.
 // Each run: 300 messages 5 ms apart (latency), then a burst of 10 000 (rate, loss, duplicates). Rooms have
-// 20 members: sender, receiver and 18 plain clients.
+// 20 members: sender, receiver and 18 plain clients. Arrival is stamped when the body reaches the
+// receiving code (the front end's slot for the client), before anything is parsed.
 #include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,6 +32,7 @@
 
 #include "app/logsink.h"
 #include "bench/plainxmpp.h"
+#include "chat/chatpayload.h"
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
 #include "im/loginserver.h"
@@ -51,21 +57,36 @@ QString passwordOf(const QString& account) {
     return QStringLiteral("Pw-") + account;
 }
 
-// The marker each message carries: phase, sequence number, send time (monotonic, shared by processes).
+// The marker each message carries as its text: phase, sequence number, send time (monotonic, shared by
+// processes).
 QString marker(char phase, int sequence) {
     return QStringLiteral("#%1%2:%3#").arg(QLatin1Char(phase)).arg(sequence).arg(monotonicNs());
+}
+
+// CPU time of a process so far, in clock ticks; 0 when unreadable.
+qint64 cpuTicks(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray line = stat.readAll();
+    // utime and stime are fields 14 and 15; the name in parentheses may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : 0;
 }
 
 // What the receiving side saw.
 class Tally {
 public:
-    void add(const QString& body) {
+    explicit Tally(qint64 serverPid) : m_serverPid(serverPid) {}
+
+    // body: as the receiving code got it; now: its arrival, stamped before anything else.
+    void add(const QString& body, qint64 now) {
         static const QRegularExpression pattern(QStringLiteral("#([LB])(\\d+):(\\d+)#"));
         const QRegularExpressionMatch match = pattern.match(body);
         if (!match.hasMatch()) {
             return;
         }
-        const qint64 now = monotonicNs();
         const int sequence = match.captured(2).toInt();
         const qint64 sentAt = match.captured(3).toLongLong();
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -84,14 +105,21 @@ public:
         if (sequence == 0) {
             m_burstStartNs = sentAt;
         }
+        if (m_received == 0) {
+            m_serverTicksAtStart = cpuTicks(m_serverPid);
+            m_firstArrivalNs = now;
+        }
         ++m_received;
         m_lastArrivalNs = now;
+        if (m_received == burstMessages) {
+            m_serverTicksAtEnd = cpuTicks(m_serverPid);
+        }
     }
     bool complete() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received == burstMessages;
     }
-    // "<p50 µs> <p99 µs> <msgs/s> <received> <duplicates>"
+    // "<p50 µs> <p99 µs> <msgs/s> <received> <duplicates> <server CPU %>"
     QString summary() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<qint64> sorted = m_latencyNs;
@@ -102,15 +130,21 @@ public:
         };
         const double seconds = (m_lastArrivalNs - m_burstStartNs) / 1e9;
         const double rate = m_received > 0 && m_burstStartNs > 0 && seconds > 0 ? m_received / seconds : 0;
-        return QStringLiteral("%1 %2 %3 %4 %5")
+        const double busySeconds = (m_lastArrivalNs - m_firstArrivalNs) / 1e9;
+        const double serverCpu = busySeconds > 0 ? 100.0 * (m_serverTicksAtEnd - m_serverTicksAtStart) /
+                                                       sysconf(_SC_CLK_TCK) / busySeconds
+                                                 : 0;
+        return QStringLiteral("%1 %2 %3 %4 %5 %6")
             .arg(percentile(0.5), 0, 'f', 0)
             .arg(percentile(0.99), 0, 'f', 0)
             .arg(rate, 0, 'f', 0)
             .arg(m_received)
-            .arg(m_duplicates);
+            .arg(m_duplicates)
+            .arg(serverCpu, 0, 'f', 0);
     }
 
 private:
+    const qint64 m_serverPid;
     mutable std::mutex m_mutex;
     std::vector<qint64> m_latencyNs;
     std::vector<bool> m_seen = std::vector<bool>(burstMessages);
@@ -118,15 +152,23 @@ private:
     int m_duplicates = 0;
     qint64 m_burstStartNs = 0;
     qint64 m_lastArrivalNs = 0;
+    qint64 m_firstArrivalNs = 0;
+    qint64 m_serverTicksAtStart = 0;
+    qint64 m_serverTicksAtEnd = 0;
 };
 
-void sendAll(const std::function<void(const QString&)>& send) {
+const QString senderName = QStringLiteral("bench");
+const QString groupName = QStringLiteral("bench room");
+
+// Calls send(text, uuid) for every message; the uuids count up from 1, as the front end's would differ.
+void sendAll(const std::function<void(const QString&, const QString&)>& send) {
+    int sequence = 0;
     for (int i = 0; i < latencyMessages; ++i) {
-        send(marker('L', i));
+        send(marker('L', i), QString::number(++sequence));
         QThread::msleep(5);
     }
     for (int i = 0; i < burstMessages; ++i) {
-        send(marker('B', i));
+        send(marker('B', i), QString::number(++sequence));
     }
 }
 
@@ -151,12 +193,13 @@ void waitUntil(const std::function<bool()>& done, int timeoutMs) {
 // --- one side of the client, in a process of its own ---------------------------------------------------
 
 int runClientSide(const QStringList& arguments) {
-    // client send|recv single|group <user id> <port> <target jid>
+    // client send|recv single|group <user id> <port> <target jid> <server pid>
     const bool sender = arguments.value(2) == QLatin1String("send");
     const bool group = arguments.value(3) == QLatin1String("group");
     const QString userId = arguments.value(4);
     const QString port = arguments.value(5);
     const QString target = arguments.value(6);
+    const qint64 serverPid = arguments.value(7).toLongLong();
 
     FileIo().IsIniPath();
     qInstallMessageHandler(outputMessage);
@@ -177,14 +220,12 @@ int runClientSide(const QStringList& arguments) {
     }
 
     if (sender) {
-        int sequence = 0;
-        sendAll([&](const QString& text) {
-            const QString uuid = QString::number(++sequence);
+        sendAll([&](const QString& text, const QString& uuid) {
             if (group) {
-                TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, text, target, QStringLiteral("bench"),
-                                                                   QStringLiteral("bench room"), uuid);
+                TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, text, target, senderName, groupName,
+                                                                   uuid);
             } else {
-                SingleChat::getInstance()->sendMsg(0, text, target, uuid, false, QStringLiteral("bench"));
+                SingleChat::getInstance()->sendMsg(0, text, target, uuid, false, senderName);
             }
         });
         // Sends may still be queued for the receive thread: stay until the orchestrator ends this process.
@@ -192,17 +233,13 @@ int runClientSide(const QStringList& arguments) {
         return 0;
     }
 
-    Tally tally;
-    auto take = [&](const QString& body) {
-        QJsonParseError error;
-        const QJsonObject payload = QJsonDocument::fromJson(body.toUtf8(), &error).object();
-        tally.add(payload.value(QStringLiteral("data")).toString());
-    };
+    Tally tally(serverPid);
     QObject::connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, login,
-                     [&](const QString& body, int) { take(body); });
+                     [&](const QString& body, int) { tally.add(body, monotonicNs()); });
     QObject::connect(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg, login,
                      [&](const QString& first, const QString& second) {
-                         take(first.startsWith(QLatin1Char('{')) ? first : second);
+                         const qint64 now = monotonicNs();
+                         tally.add(first.startsWith(QLatin1Char('{')) ? first : second, now);
                      });
     printf("ready\n");
     fflush(stdout);
@@ -260,16 +297,18 @@ private:
     QProcess m_process;
 };
 
-QString measureClient(bool group, quint16 port, const QString& target) {
+QString measureClient(bool group, const ProsodyFixture& prosody, const QString& target) {
     const QString kind = group ? QStringLiteral("group") : QStringLiteral("single");
-    ClientProcess receiver({QStringLiteral("recv"), kind, QStringLiteral("2"), QString::number(port), target},
+    const QString port = QString::number(prosody.port());
+    const QString serverPid = QString::number(prosody.pid());
+    ClientProcess receiver({QStringLiteral("recv"), kind, QStringLiteral("2"), port, target, serverPid},
                            true);
     if (receiver.waitForLine(QStringLiteral("ready"), 30000).isEmpty()) {
         return QString();
     }
     const QString sendTarget = group ? target : organisation + QStringLiteral("pq2@127.0.0.1");
-    ClientProcess sender(
-        {QStringLiteral("send"), kind, QStringLiteral("1"), QString::number(port), sendTarget}, false);
+    ClientProcess sender({QStringLiteral("send"), kind, QStringLiteral("1"), port, sendTarget, serverPid},
+                         false);
     return receiver.waitForLine(QStringLiteral("result"), 180000).mid(7);
 }
 
@@ -284,14 +323,25 @@ QString measureBaseline(bool group, ProsodyFixture& prosody, const QString& room
             return QString();
         }
     }
-    Tally tally;
-    peers[1]->onBody = [&](const std::string& body) { tally.add(QString::fromStdString(body)); };
+    if (group) {
+        // Sender and receiver stand for the two clients, which ask for every message they receive.
+        peers[0]->askRoomInfoPerMessage();
+        peers[1]->askRoomInfoPerMessage();
+    }
+    Tally tally(prosody.pid());
+    peers[1]->onBody = [&](const std::string& body) {
+        const qint64 now = monotonicNs();
+        tally.add(QString::fromStdString(body), now);
+    };
     const QString to = peers[1]->bareJid();
-    sendAll([&](const QString& text) {
+    sendAll([&](const QString& text, const QString& uuid) {
+        const quint32 sendTime = chatpayload::currentSendTime();
         if (group) {
-            peers[0]->sendToRoom(text.toStdString());
+            peers[0]->sendToRoom(
+                chatpayload::groupBody(0, text, senderName, uuid, groupName, sendTime).toStdString());
         } else {
-            peers[0]->sendChat(to, text.toStdString());
+            peers[0]->sendChat(
+                to, chatpayload::singleChatBody(0, text, senderName, uuid, sendTime).toStdString());
         }
     });
     QDeadlineTimer deadline(120000);
@@ -301,7 +351,7 @@ QString measureBaseline(bool group, ProsodyFixture& prosody, const QString& room
     return tally.summary();
 }
 
-int runOrchestrator(bool group) {
+int runOrchestrator(bool group, bool clientFirst) {
     ProsodyFixture prosody;
     if (!prosody.start()) {
         fprintf(stderr, "prosody: %s\n", qPrintable(prosody.lastError()));
@@ -319,22 +369,30 @@ int runOrchestrator(bool group) {
         }
     }
 
-    const QString baseline = measureBaseline(group, prosody, QStringLiteral("baseroom@") + roomHost);
-
-    // The client's room: the 18 plain members are in before the two clients join.
-    std::vector<std::unique_ptr<PlainXmpp>> members;
-    const QString room = QStringLiteral("benchroom@") + roomHost;
-    if (group) {
-        for (int i = 2; i < roomPeers + 2; ++i) {
-            const QString account = QStringLiteral("m%1").arg(i);
-            members.push_back(
-                std::make_unique<PlainXmpp>(account, passwordOf(account), prosody.domain(), prosody.port()));
-            if (!members.back()->connectAndWait() || !members.back()->joinRoom(room)) {
-                return 1;
+    QString baseline;
+    if (!clientFirst) {
+        baseline = measureBaseline(group, prosody, QStringLiteral("baseroom@") + roomHost);
+    }
+    QString client;
+    {
+        // The client's room: the 18 plain members are in before the two clients join.
+        std::vector<std::unique_ptr<PlainXmpp>> members;
+        const QString room = QStringLiteral("benchroom@") + roomHost;
+        if (group) {
+            for (int i = 2; i < roomPeers + 2; ++i) {
+                const QString account = QStringLiteral("m%1").arg(i);
+                members.push_back(std::make_unique<PlainXmpp>(account, passwordOf(account), prosody.domain(),
+                                                              prosody.port()));
+                if (!members.back()->connectAndWait() || !members.back()->joinRoom(room)) {
+                    return 1;
+                }
             }
         }
+        client = measureClient(group, prosody, room);
     }
-    const QString client = measureClient(group, prosody.port(), room);
+    if (clientFirst) {
+        baseline = measureBaseline(group, prosody, QStringLiteral("baseroom@") + roomHost);
+    }
     if (client.isEmpty() || baseline.isEmpty()) {
         fprintf(stderr, "no result (client '%s', baseline '%s')\n", qPrintable(client), qPrintable(baseline));
         return 1;
@@ -355,5 +413,6 @@ int main(int argc, char** argv) {
         return runClientSide(arguments);
     }
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    return runOrchestrator(arguments.value(1) == QLatin1String("group"));
+    return runOrchestrator(arguments.value(1) == QLatin1String("group"),
+                           arguments.value(2) == QLatin1String("client-first"));
 }

@@ -1,7 +1,9 @@
 // Download of a large file from nginx on loopback through the client's file download, against curl fetching
-// the same file. Prints "download <client MB/s> <curl MB/s> <client peak RSS growth KiB>".
+// the same file; each twice, in alternating order (client, curl, curl, client).
+// Prints "download <client MB/s> <curl MB/s> <client peak RSS growth KiB>".
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -120,35 +122,54 @@ int main(int argc, char** argv) {
     DownLoadManager* manager = DownLoadManager::getInstance();
     const QString target = manager->strGetFilePath(QStringLiteral("1")) + QStringLiteral("payload.bin");
     const qint64 peakBefore = benchsupport::statusKib("VmHWM");
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(manager, &DownLoadManager::signalReplyFinished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QObject::connect(manager, &DownLoadManager::signalDownloadError, &loop, &QEventLoop::quit);
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    manager->downloadFile(url, QStringLiteral("payload.bin"), QStringLiteral("1"), QStringLiteral("0"),
-                          QStringLiteral("bench@127.0.0.1"), QStringLiteral("bench-uuid"));
-    loop.exec();
-    const double clientSeconds = timer.nsecsElapsed() / 1e9;
-    const qint64 peakGrowth = benchsupport::statusKib("VmHWM") - peakBefore;
-    if (!finished || QFileInfo(target).size() != bytes) {
-        fprintf(stderr, "client download failed (%lld of %lld bytes at %s)\n", QFileInfo(target).size(),
-                bytes, qPrintable(target));
-        return 1;
-    }
-    QFile::remove(target);
-
+    auto clientDownload = [&]() -> double {
+        QEventLoop loop;
+        bool finished = false;
+        QObject::connect(manager, &DownLoadManager::signalReplyFinished, &loop, [&] {
+            finished = true;
+            loop.quit();
+        });
+        QObject::connect(manager, &DownLoadManager::signalDownloadError, &loop, &QEventLoop::quit);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        manager->downloadFile(url, QStringLiteral("payload.bin"), QStringLiteral("1"), QStringLiteral("0"),
+                              QStringLiteral("bench@127.0.0.1"), QStringLiteral("bench-uuid"));
+        loop.exec();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const bool whole = finished && QFileInfo(target).size() == bytes;
+        if (!whole) {
+            fprintf(stderr, "client download failed (%lld of %lld bytes at %s)\n", QFileInfo(target).size(),
+                    bytes, qPrintable(target));
+        }
+        QFile::remove(target);
+        return whole ? seconds : -1;
+    };
     const QString curlTarget = home.path() + QStringLiteral("/curl.bin");
-    const double curlSeconds = benchsupport::runSeconds(
-        QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), curlTarget, url});
-    if (curlSeconds < 0 || QFileInfo(curlTarget).size() != bytes) {
-        fprintf(stderr, "curl download failed\n");
-        return 1;
+    auto curlDownload = [&]() -> double {
+        const double seconds = benchsupport::runSeconds(
+            QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), curlTarget, url});
+        const bool whole = seconds >= 0 && QFileInfo(curlTarget).size() == bytes;
+        if (!whole) {
+            fprintf(stderr, "curl download failed\n");
+        }
+        QFile::remove(curlTarget);
+        return whole ? seconds : -1;
+    };
+
+    double clientSeconds = 0;
+    double curlSeconds = 0;
+    for (const bool clientFirst : {true, false}) {
+        for (const bool client : {clientFirst, !clientFirst}) {
+            const double seconds = client ? clientDownload() : curlDownload();
+            if (seconds < 0) {
+                return 1;
+            }
+            (client ? clientSeconds : curlSeconds) += seconds;
+        }
     }
-    printf("download %.1f %.1f %lld\n", bytes / clientSeconds / 1e6, bytes / curlSeconds / 1e6, peakGrowth);
+    const qint64 peakGrowth = benchsupport::statusKib("VmHWM") - peakBefore;
+    printf("download %.1f %.1f %lld\n", 2 * bytes / clientSeconds / 1e6, 2 * bytes / curlSeconds / 1e6,
+           peakGrowth);
     return 0;
 }

@@ -1,14 +1,20 @@
-// Records per second through the log sink from four threads, against a writer that keeps its file open.
-// Prints one line: "logsink <sink records/s> <open-file records/s>".
+// Records per second through the log sink from four threads, against a writer that keeps its file open and
+// writes the same records with the same clock. A third writer opens, appends and closes the file for each
+// record like the sink, and does nothing else: the most a sink under that rule can reach. Each is measured
+// twice, in alternating order (sink, open file, open file, sink, then the third twice).
+// Prints one line: "logsink <sink records/s> <open-file records/s> <open-append-close records/s>".
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "app/logsink.h"
@@ -49,19 +55,53 @@ int main(int argc, char** argv) {
         QStringLiteral("LoginServer::onStreamEvent: 客户端即将进行身份验证. benchmark record");
 
     const QMessageLogContext context(nullptr, 0, nullptr, nullptr);
-    const double sink = recordsPerSecond(perThread, [&](int) { outputMessage(QtDebugMsg, context, text); });
+    auto sinkRun = [&] {
+        return recordsPerSecond(perThread, [&](int) { outputMessage(QtDebugMsg, context, text); });
+    };
 
-    QFile open(home.path() + QStringLiteral("/open.txt"));
-    open.open(QIODevice::WriteOnly | QIODevice::Append);
-    QMutex lock;
-    const double baseline = recordsPerSecond(perThread, [&](int) {
-        const QString record =
-            logsink::formatRecord(QtDebugMsg, nullptr, 0, text, QDateTime::currentDateTime()) +
-            QStringLiteral("\r\n");
-        QMutexLocker locker(&lock);
-        open.write(record.toUtf8());
-        open.flush();
-    });
-    printf("logsink %.0f %.0f\n", sink, baseline);
+    const QByteArray openPath = QFile::encodeName(home.path() + QStringLiteral("/open.txt"));
+    const int open = ::open(openPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::mutex lock;
+    auto writerRun = [&] {
+        return recordsPerSecond(perThread, [&](int) {
+            QByteArray record = logsink::recordTail(QtDebugMsg, nullptr, 0, text);
+            std::lock_guard<std::mutex> locker(lock);
+            record.prepend(logsink::recordStamp(logsink::localNow()));
+            record += "\r\n";
+            if (::write(open, record.constData(), size_t(record.size())) != record.size()) {
+                fprintf(stderr, "write failed\n");
+            }
+        });
+    };
+    const QByteArray sinkFile = QFile::encodeName(logsink::logFolder() + QLatin1Char('/') +
+                                                  logsink::logFileName(QDate::currentDate(), QString()));
+    auto reopeningRun = [&] {
+        return recordsPerSecond(perThread, [&](int) {
+            QByteArray record = logsink::recordTail(QtDebugMsg, nullptr, 0, text);
+            const int file = ::open(sinkFile.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            {
+                std::lock_guard<std::mutex> locker(lock);
+                record.prepend(logsink::recordStamp(logsink::localNow()));
+                record += "\r\n";
+                if (::write(file, record.constData(), size_t(record.size())) != record.size()) {
+                    fprintf(stderr, "write failed\n");
+                }
+            }
+            ::close(file);
+        });
+    };
+    // Harmonic means of two runs each: the rate over all records of both.
+    double sinkSeconds = 0;
+    double writerSeconds = 0;
+    for (const bool sinkFirst : {true, false}) {
+        for (const bool sink : {sinkFirst, !sinkFirst}) {
+            (sink ? sinkSeconds : writerSeconds) += 1 / (sink ? sinkRun() : writerRun());
+        }
+    }
+    ::close(open);
+    const double reopening = 2 / (1 / reopeningRun() + 1 / reopeningRun());
+    const double sink = 2 / sinkSeconds;
+    const double baseline = 2 / writerSeconds;
+    printf("logsink %.0f %.0f %.0f\n", sink, baseline, reopening);
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "bench/plainxmpp.h"
 
+#include <gloox/connectiontcpbase.h>
 #include <gloox/message.h>
 #include <gloox/mucroom.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -16,6 +20,14 @@ bool waitFor(const std::atomic<bool>& flag, int timeoutMs) {
         QThread::msleep(5);
     }
     return flag;
+}
+
+void setTcpOption(gloox::Client& client, int option) {
+    auto* tcp = dynamic_cast<gloox::ConnectionTCPBase*>(client.connectionImpl());
+    const int on = 1;
+    if (tcp != nullptr && tcp->socket() >= 0) {
+        setsockopt(tcp->socket(), IPPROTO_TCP, option, &on, sizeof on);
+    }
 }
 
 }  // namespace
@@ -42,8 +54,10 @@ bool PlainXmpp::connectAndWait(int timeoutMs) {
     if (!m_client->connect(false)) {
         return false;
     }
+    setTcpOption(*m_client, TCP_NODELAY);
     m_thread = std::thread([this] {
         while (!m_stop && m_client->recv(100000) == gloox::ConnNoError) {
+            setTcpOption(*m_client, TCP_QUICKACK);
         }
         m_client->disconnect();
     });
@@ -55,7 +69,10 @@ QString PlainXmpp::bareJid() const {
 }
 
 void PlainXmpp::sendChat(const QString& to, const std::string& body) {
-    gloox::Message message(gloox::Message::Chat, gloox::JID(to.toStdString()), body);
+    const std::string thread = "gloox" + m_client->getID();
+    gloox::Message message(gloox::Message::Chat, gloox::JID(to.toStdString()), body, gloox::EmptyString,
+                           thread);
+    message.setID(m_client->getID());
     m_client->send(message);
 }
 
@@ -83,8 +100,14 @@ void PlainXmpp::handleMUCParticipantPresence(gloox::MUCRoom*, const gloox::MUCRo
     }
 }
 
-void PlainXmpp::handleMUCMessage(gloox::MUCRoom*, const gloox::Message& msg, bool) {
-    if (onBody && !msg.body().empty() && !msg.when()) {
+void PlainXmpp::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool) {
+    if (msg.body().empty() || msg.when()) {
+        return;
+    }
+    if (m_askRoomInfo) {
+        room->getRoomInfo();
+    }
+    if (onBody) {
         onBody(msg.body());
     }
 }

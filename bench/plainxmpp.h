@@ -1,7 +1,8 @@
 #pragma once
 
-// A plain gloox client for the chat baselines: its own receive thread, sends from the caller's thread
-// as the client does, and hands every received body to a callback on the receive thread.
+// A plain gloox client for the chat baselines: its own receive thread, sends from the caller's thread,
+// and hands every received body to a callback on the receive thread. Its socket has the client's TCP
+// settings (no Nagle, an immediate ACK after every read), so both sides meet the same TCP timers.
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
 #include <gloox/messagehandler.h>
@@ -23,10 +24,13 @@ public:
 
     // Logs in (TLS with the configured IM CA file) and waits for the session.
     bool connectAndWait(int timeoutMs = 10000);
+    // A chat message as a new message session sends it: a thread of its own and an id.
     void sendChat(const QString& to, const std::string& body);
     // Joins the room under the account as nickname and waits for its own presence to come back.
     bool joinRoom(const QString& roomJid, int timeoutMs = 10000);
     void sendToRoom(const std::string& body);
+    // After every room message received, asks for the room's information, as the client does.
+    void askRoomInfoPerMessage() { m_askRoomInfo = true; }
     QString bareJid() const;
 
     std::function<void(const std::string& body)> onBody;  // receive thread
@@ -53,4 +57,5 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_inRoom{false};
+    bool m_askRoomInfo = false;
 };

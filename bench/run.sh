@@ -18,71 +18,109 @@ start_test_services
 export DISPLAY=${BRIMLO_TEST_DISPLAY:-}
 
 median() { sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# "<median> (<min>–<max>)" of the numbers on standard input, with the given number of decimals.
+spread() {
+    sort -g | awk -v d="${1:-0}" '{a[NR]=$1} END {
+        m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2
+        f = "%." d "f"
+        printf f " (" f "–" f ")", m, a[1], a[NR]}'
+}
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# Runs a benchmark program RUNS times; each run prints "<name> <v1> <v2> ...". Sets col[i] to the median
-# of column i (1-based, after the name).
-declare -a col
+# Runs a benchmark program RUNS times; each run prints "<name> <v1> <v2> ...". Every second run gets
+# the argument in $alternate (if set) appended, which swaps the order of client and baseline. Sets col[i]
+# to the median of column i (1-based, after the name), cell[i] to "<median> (<min>–<max>)", and keeps
+# the runs' lines in $runs_file for per-run ratios.
+declare -a col cell
+runs_file="$build_dir/bench.runs"
 run_bench() {
-    local out; out=$(mktemp)
-    for _ in $(seq "$runs"); do
-        "$@" 2>>"$build_dir/bench.log" | tail -n 1 >>"$out"
+    : >"$runs_file"
+    for i in $(seq "$runs"); do
+        local extra=()
+        if [ -n "${alternate:-}" ] && [ $((i % 2)) -eq 0 ]; then
+            extra=("$alternate")
+        fi
+        "$@" "${extra[@]}" 2>>"$build_dir/bench.log" | tail -n 1 >>"$runs_file"
     done
     col=()
-    local columns; columns=$(awk '{print NF; exit}' "$out")
+    cell=()
+    local columns; columns=$(awk '{print NF; exit}' "$runs_file")
     for i in $(seq 2 "$columns"); do
-        col[$((i - 1))]=$(awk -v c="$i" '{print $c}' "$out" | median)
+        col[$((i - 1))]=$(awk -v c="$i" '{print $c}' "$runs_file" | median)
+        cell[$((i - 1))]=$(awk -v c="$i" '{print $c}' "$runs_file" | spread 0)
     done
-    rm -f "$out"
+}
+# The per-run ratio of columns a and b of the last run_bench: "<median> (<min>–<max>)".
+ratio() {
+    awk -v a="$(($1 + 1))" -v b="$(($2 + 1))" '$b > 0 {printf "%.4f\n", $a / $b}' "$runs_file" | spread 2
+}
+kib_as_mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+mib_ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# The server's share of a core during a burst, with a note when it is the limit.
+server_note() {
+    if awk -v c="$1" 'BEGIN {exit !(c >= 90)}'; then
+        echo "prosody ${2} % of a core: bound by the server"
+    else
+        echo "prosody ${2} % of a core"
+    fi
 }
 
 rows=()
 : >"$build_dir/bench.log"
 
-# Log sink: records per second from four threads against a writer that keeps its file open.
+load_before=$(load)
+
+# Log sink: records per second from four threads against a writer that keeps its file open; the same
+# records, the same clock; each measured twice per run, in both orders. Then against a writer that only
+# opens, appends and closes per record, as the sink must.
 run_bench "$build_dir/bench/brimlo_bench_logsink" 5000
-rows+=("| Log sink, 4 threads | ${col[1]} records/s | ${col[2]} records/s (file kept open) | $(ratio "${col[1]}" "${col[2]}") | reported (one open and close per record by design) |")
+rows+=("| Log sink, 4 threads | ${cell[1]} records/s | ${cell[2]} records/s (file kept open) | $(ratio 1 2) | ≥ 0.8 |")
+rows+=("| Log sink, 4 threads, against its floor | ${cell[1]} records/s | ${cell[3]} records/s (open, append, close per record, nothing else) | $(ratio 1 3) | reported |")
 
 # Upload to the development OA server: the client's streamed multipart post against curl posting the same
 # body; then to a loopback sink that only reads the body, which shows the client's own limit.
 run_bench "$build_dir/bench/brimlo_bench_upload" "$upload_mib"
-rows+=("| Upload ${upload_mib} MiB to the development OA server, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.8 |")
-rows+=("| Upload ${upload_mib} MiB, peak RSS growth | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | — | — | < 32 MiB |")
+rows+=("| Upload ${upload_mib} MiB to the development OA server, throughput | ${cell[1]} MB/s | ${cell[2]} MB/s (curl) | $(ratio 1 2) | ≥ 0.8 |")
+rows+=("| Upload ${upload_mib} MiB, peak RSS growth | $(kib_as_mib "${col[3]}") MiB | — | — | < 32 MiB |")
 run_bench "$build_dir/bench/brimlo_bench_upload" "$upload_mib" sink
-rows+=("| Upload ${upload_mib} MiB to a loopback sink, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | reported |")
+rows+=("| Upload ${upload_mib} MiB to a loopback sink, throughput | ${cell[1]} MB/s | ${cell[2]} MB/s (curl) | $(ratio 1 2) | reported |")
 
-# Download from nginx on loopback against curl fetching the same file; the peak memory once more with a
-# sixteenth of the size shows whether it depends on the size.
+# Download from nginx on loopback against curl fetching the same file, twice each in both orders; the
+# peak memory once more with a sixteenth of the size shows whether it depends on the size.
 run_bench "$build_dir/bench/brimlo_bench_download" "$download_mib"
-rows+=("| Download ${download_mib} MiB, throughput | ${col[1]} MB/s | ${col[2]} MB/s (curl) | $(ratio "${col[1]}" "${col[2]}") | ≥ 0.9 |")
+rows+=("| Download ${download_mib} MiB, throughput | ${cell[1]} MB/s | ${cell[2]} MB/s (curl) | $(ratio 1 2) | ≥ 0.9 |")
 large_peak=${col[3]}
 run_bench "$build_dir/bench/brimlo_bench_download" $((download_mib / 16))
-rows+=("| Download, peak RSS growth | $(awk -v k="$large_peak" 'BEGIN {printf "%.1f", k / 1024}') MiB for ${download_mib} MiB | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB for $((download_mib / 16)) MiB | $(ratio "$large_peak" "${col[3]}") | independent of the size (≈ 1) |")
+rows+=("| Download, peak RSS growth | $(kib_as_mib "$large_peak") MiB for ${download_mib} MiB | $(kib_as_mib "${col[3]}") MiB for $((download_mib / 16)) MiB | $(mib_ratio "$large_peak" "${col[3]}") | independent of the size (≈ 1) |")
 
-# One-to-one and room messages through prosody against plain gloox clients: latency, then a 10 000 burst.
+# One-to-one and room messages through prosody against plain gloox clients that put the same stanzas on
+# the wire: latency, then a 10 000 burst. Baseline and client take turns at going first.
 if [ -x "$build_dir/bench/brimlo_bench_chat" ]; then
     for kind in single group; do
-        run_bench "$build_dir/bench/brimlo_bench_chat" "$kind"
+        alternate=client-first run_bench "$build_dir/bench/brimlo_bench_chat" "$kind"
         label=$([ "$kind" = single ] && echo "One-to-one" || echo "Room of 20")
-        rows+=("| $label latency p50 | ${col[1]} µs | ${col[6]} µs (plain gloox) | $(ratio "${col[1]}" "${col[6]}") | ≤ 1.2 |")
-        rows+=("| $label latency p99 | ${col[2]} µs | ${col[7]} µs (plain gloox) | $(ratio "${col[2]}" "${col[7]}") | ≤ 1.2 |")
-        rows+=("| $label burst of 10 000 | ${col[3]} msgs/s, ${col[4]} delivered, ${col[5]} duplicated | ${col[8]} msgs/s, ${col[9]} delivered, ${col[10]} duplicated | $(ratio "${col[3]}" "${col[8]}") | ≥ 0.8, all delivered, none duplicated |")
+        rows+=("| $label latency p50 | ${cell[1]} µs | ${cell[7]} µs (plain gloox) | $(ratio 1 7) | ≤ 1.2 |")
+        rows+=("| $label latency p99 | ${cell[2]} µs | ${cell[8]} µs (plain gloox) | $(ratio 2 8) | ≤ 1.2 |")
+        rows+=("| $label burst of 10 000 | ${cell[3]} msgs/s, ${col[4]} delivered, ${col[5]} duplicated; $(server_note "${col[6]}" "${cell[6]}") | ${cell[9]} msgs/s, ${col[10]} delivered, ${col[11]} duplicated; $(server_note "${col[12]}" "${cell[12]}") | $(ratio 3 9) | ≥ 0.8, all delivered, none duplicated |")
     done
 fi
 
 # Start-up to the first frame and idle memory, against a minimal QML application with the same front end.
 if [ -n "$DISPLAY" ]; then
     run_bench "$build_dir/bench/brimlo_bench_startup"
-    rows+=("| Start-up to first frame | ${col[1]} ms | ${col[2]} ms (minimal QML application) | $(ratio "${col[1]}" "${col[2]}") | ≤ 1.3 |")
-    rows+=("| Idle memory (RSS) | $(awk -v k="${col[3]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | $(awk -v k="${col[4]}" 'BEGIN {printf "%.1f", k / 1024}') MiB | $(ratio "${col[3]}" "${col[4]}") | ≤ 1.3 |")
+    rows+=("| Start-up to first frame | ${cell[1]} ms | ${cell[2]} ms (minimal QML application) | $(ratio 1 2) | ≤ 1.3 |")
+    rows+=("| Idle memory (RSS) | $(kib_as_mib "${col[3]}") MiB | $(kib_as_mib "${col[4]}") MiB | $(mib_ratio "${col[3]}" "${col[4]}") | ≤ 1.3 |")
 fi
+load_after=$(load)
 
 {
     echo "# Benchmarks"
     echo
-    echo "Medians of $runs runs on $(nproc) cores, $(date -u +%Y-%m-%d), Release build of commit $(git rev-parse --short HEAD)."
-    echo "Produced by \`bench/run.sh\`;"
-    echo "every baseline was measured in the same run. Ratios are client / baseline (for times and memory, lower is better)."
+    echo "Medians of $runs runs, with the lowest and highest in parentheses, on $(nproc) cores (load average"
+    echo "$load_before at the start, $load_after at the end), $(date -u +%Y-%m-%d), Release build of commit"
+    echo "$(git rev-parse --short HEAD). Produced by \`bench/run.sh\`; every baseline was measured in the same run"
+    echo "as its client figure, and a ratio is the median of the runs' own ratios (client / baseline; for times and"
+    echo "memory, lower is better)."
     echo
     echo "| Benchmark | Client | Baseline | Ratio | Target |"
     echo "|---|---|---|---|---|"

@@ -27,6 +27,7 @@ public:
     // Same port, same accounts.
     bool restart();
     bool isRunning() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
 
     quint16 port() const { return m_port; }
     QString caFile() const;
