@@ -1,5 +1,9 @@
 #include "app/translator.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+
 Translator* Translator::instance() {
     static Translator* translator = new Translator();
     return translator;
@@ -13,8 +17,17 @@ void Translator::load(QString filename) {
     m_language = filename;
     if (filename == QLatin1String("en")) {
         QTranslator::load(QStringLiteral(":/en_us.qm"));
+        // The framework's texts are English without a translation.
+        m_framework.load(QString());
     } else if (filename == QLatin1String("zh")) {
         QTranslator::load(QStringLiteral(":/zh_cn.qm"));
+        m_framework.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    }
+    if (!m_frameworkInstalled && QCoreApplication::instance()) {
+        // Installed once: an empty translator reports false but stays installed.
+        QCoreApplication::installTranslator(&m_framework);
+        m_frameworkInstalled = true;
     }
     emit languageChanged(filename);
 }

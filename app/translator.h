@@ -3,7 +3,8 @@
 #include <QString>
 #include <QTranslator>
 
-// The application's one translator: the Chinese or English texts of the front end, from the bundle.
+// The application's one translator: the Chinese or English texts of the front end, from the bundle. The
+// framework's own texts (the buttons and labels of file dialogs) follow the same language.
 class Translator : public QTranslator {
     Q_OBJECT
 public:
@@ -23,4 +24,6 @@ private:
     Translator() = default;
 
     QString m_language;
+    QTranslator m_framework;
+    bool m_frameworkInstalled = false;
 };

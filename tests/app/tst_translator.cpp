@@ -83,6 +83,33 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QObject", source.toUtf8()), source);
     }
 
+    // Dialogs the framework draws (the file chooser's buttons and labels) speak the client's language.
+    void frameworkTextsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("file dialog look in") << "QFileDialog"
+                                             << "Look in:";
+        QTest::newRow("file dialog file name") << "QFileDialog"
+                                               << "File &name:";
+        QTest::newRow("file dialog open") << "QFileDialog"
+                                          << "&Open";
+        QTest::newRow("button cancel") << "QPlatformTheme"
+                                       << "Cancel";
+    }
+    void frameworkTextsFollowTheLanguage() {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        const QByteArray c = context.toUtf8();
+        const QByteArray text = source.toUtf8();
+        Translator::instance()->load(QStringLiteral("zh"));
+        const QString chinese = QCoreApplication::translate(c.constData(), text.constData());
+        QVERIFY2(chinese != source && !chinese.isEmpty(), qPrintable(chinese));
+        Translator::instance()->load(QStringLiteral("en"));
+        QCOMPARE(QCoreApplication::translate(c.constData(), text.constData()), source);
+        Translator::instance()->load(QStringLiteral("zh"));
+        QCOMPARE(QCoreApplication::translate(c.constData(), text.constData()), chinese);
+    }
+
     void everyLoadSignals() {
         Translator* translator = Translator::instance();
         QSignalSpy changed(translator, &Translator::languageChanged);
