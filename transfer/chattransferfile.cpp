@@ -1,13 +1,20 @@
 #include "transfer/chattransferfile.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QUuid>
 
+#include "app/dialogs.h"
+#include "local/datapaths.h"
+#include "local/fileio.h"
+
 #include "transfer/chattransferfilethread.h"
+#include "transfer/stalltimeout.h"
 
 ChatTransferFile* ChatTransferFile::m_instance = nullptr;
 
-ChatTransferFile::ChatTransferFile(QObject* parent) : QObject(parent) {}
+ChatTransferFile::ChatTransferFile(QObject* parent)
+    : QObject(parent), m_stallTimeoutMs(kTransferStallTimeoutMs) {}
 
 ChatTransferFile* ChatTransferFile::getInstance() {
     if (!m_instance) {
@@ -24,10 +31,47 @@ bool ChatTransferFile::start(QString strAddr, QString strFilePath, QString strJe
     worker->setPostFilePath(strFilePath);
     worker->setServerAddr(strAddr);
     worker->setUserid(strUid);
+    worker->setStallTimeout(m_stallTimeoutMs);
+    connect(worker, &ChatTransferFileThread::sigUploadFailed, this, &ChatTransferFile::sigUploadFailed);
+    connect(worker, &ChatTransferFileThread::sigUploadCancelled, this, &ChatTransferFile::sigUploadCancelled);
     if (!worker->start()) {
         worker->deleteLater();
+        return true;
     }
+    m_running.insert(strUid, worker);
+    connect(worker, &QObject::destroyed, this, [this, strUid] {
+        if (m_running.value(strUid).isNull()) {
+            m_running.remove(strUid);
+        }
+    });
     return true;
+}
+
+bool ChatTransferFile::cancelUpload(QString strUid) {
+    const QPointer<ChatTransferFileThread> worker = m_running.take(strUid);
+    return worker && worker->cancel();
+}
+
+QString ChatTransferFile::chooseFile(int msgType) {
+    const bool picture = msgType == 2;
+    FileIo settings;
+    const QString remembered =
+        settings.readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"));
+    QString folder = QFileInfo(remembered).absolutePath();
+    if (remembered.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = datapaths::documentsFolder();
+    }
+    const QString chosen = Dialogs::current().getOpenFileName(
+        nullptr, picture ? tr("选择图片") : tr("选择文件"), folder,
+        picture ? tr("图片 (*.png *.jpg *.jpeg *.bmp *.gif)") : tr("所有文件 (*)"));
+    if (!chosen.isEmpty()) {
+        settings.writeinifilepath(chosen);
+    }
+    return chosen;
+}
+
+void ChatTransferFile::setStallTimeout(int msecs) {
+    m_stallTimeoutMs = msecs;
 }
 
 QString ChatTransferFile::strGetUuid() {

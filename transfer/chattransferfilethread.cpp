@@ -83,6 +83,20 @@ bool ChatTransferFileThread::start() {
     return true;
 }
 
+void ChatTransferFileThread::setStallTimeout(int msecs) {
+    m_networkManager->setTransferTimeout(msecs);
+}
+
+bool ChatTransferFileThread::cancel() {
+    if (!m_reply || m_reply->isFinished()) {
+        return false;
+    }
+    qCDebug(lcTransfer).noquote() << "取消上传" << strFilePath;
+    m_cancelled = true;
+    m_reply->abort();
+    return true;
+}
+
 void ChatTransferFileThread::onUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
     qCDebug(lcTransfer).noquote() << "onUploadProgress:" << bytesSent << bytesTotal;
     if (bytesSent == 0 || bytesTotal == 0) {
@@ -96,6 +110,7 @@ void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
     const QByteArray body = reply->readAll();
     qCDebug(lcTransfer).noquote() << "ChatTransferFile _group ba" << oarequest::replyText(body);
 
+    bool replied = false;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -113,9 +128,15 @@ void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
                 msgType = 3;
             }
             emit sigReplyMessage(msgType, 0, oarequest::replyText(body), struid, strFilePath);
+            replied = true;
         }
     }
     m_file.close();
+    if (m_cancelled) {
+        emit sigUploadCancelled(struid, strFilePath);
+    } else if (!replied) {
+        emit sigUploadFailed(struid, strFilePath);
+    }
     reply->deleteLater();
     m_reply = nullptr;
     deleteLater();

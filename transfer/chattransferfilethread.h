@@ -24,10 +24,15 @@ public:
     Q_INVOKABLE bool start();
     Q_INVOKABLE QString strGetUuid();
     Q_INVOKABLE uint iGetTime();
+    void setStallTimeout(int msecs);
+    // Aborts the request in flight; false when none is.
+    bool cancel();
 
 signals:
     void sigReplyMessage(int msgType, int iMsgCode, QString strMsg, QString userid, QString strFilePath);
     void sigSendFileData(qlonglong bytesSent, qlonglong bytesTotal, QString strUid, QString strfilepath);
+    void sigUploadFailed(QString strUid, QString strfilepath);
+    void sigUploadCancelled(QString strUid, QString strfilepath);
 
 private slots:
     void replyFinished(QNetworkReply* reply);
@@ -42,4 +47,5 @@ private:
     QFile m_file;
     QString struid;
     UploadBody* m_body = nullptr;
+    bool m_cancelled = false;
 };

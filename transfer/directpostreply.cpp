@@ -111,6 +111,8 @@ DirectPostReply::DirectPostReply(const QNetworkRequest& request, QIODevice* body
     connect(m_socket, &QTcpSocket::readyRead, this, &DirectPostReply::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &DirectPostReply::onSocketError);
 
+    watchForStall(request.transferTimeout());
+
     // Started from the event loop, as the framework's replies are: every report comes after post() returned.
     QTimer::singleShot(0, this, [this, url] {
         if (isFinished()) {
@@ -122,6 +124,27 @@ DirectPostReply::DirectPostReply(const QNetworkRequest& request, QIODevice* body
             m_socket->connectToHost(url.host(), quint16(url.port(80)));
         }
     });
+}
+
+void DirectPostReply::watchForStall(int timeoutMs) {
+    if (timeoutMs <= 0) {
+        return;
+    }
+    auto* stall = new QTimer(this);
+    stall->setSingleShot(true);
+    stall->setInterval(timeoutMs);
+    const auto moved = [stall] { stall->start(); };
+    connect(m_socket, &QTcpSocket::connected, stall, moved);
+    connect(m_socket, &QTcpSocket::bytesWritten, stall, moved);
+    connect(m_socket, &QTcpSocket::readyRead, stall, moved);
+    if (auto* socket = qobject_cast<QSslSocket*>(m_socket)) {
+        connect(socket, &QSslSocket::encrypted, stall, moved);
+        connect(socket, &QSslSocket::encryptedBytesWritten, stall, moved);
+    }
+    connect(stall, &QTimer::timeout, this, [this] {
+        fail(OperationCanceledError, QStringLiteral("Nothing moved on the connection within the time limit"));
+    });
+    stall->start();
 }
 
 void DirectPostReply::abort() {

@@ -12,7 +12,8 @@ class QTcpSocket;
 // A POST on a connection of its own: the request head, then the body read from its device in large
 // blocks straight into the socket, then the response. The framework's HTTP layer hands the body from
 // thread to thread in 16 KiB pieces, which caps large uploads far below what loopback and LAN carry.
-// Upload progress is reported at most every 100 ms and once at the end, as the framework does.
+// Upload progress is reported at most every 100 ms and once at the end, as the framework does. With a
+// transfer timeout on the request, a connection on which nothing moves for that long fails.
 class DirectPostReply : public QNetworkReply {
     Q_OBJECT
 public:
@@ -41,6 +42,8 @@ private:
     void finishWithResponse();
     void fail(NetworkError code, const QString& text);
     void finish();
+
+    void watchForStall(int timeoutMs);
 
     QTcpSocket* m_socket;
     QIODevice* m_body;

@@ -15,12 +15,11 @@
 #include "local/fileio.h"
 #include "local/receivedfiles.h"
 #include "transfer/oaserverorigin.h"
+#include "transfer/stalltimeout.h"
 
 namespace {
 
 const qint64 kSmallFileLimit = 2097152;
-// A server that accepts a download and then sends nothing would otherwise hold it forever.
-const int kStallTimeoutMs = 60000;
 
 // A file whose message announces its size may be this much larger (the server may count differently).
 qint64 allowedSize(qint64 announcedSize) {
@@ -69,7 +68,7 @@ DownLoadManager* DownLoadManager::getInstance() {
 
 DownLoadManager::DownLoadManager(QObject* parent)
     : QObject(parent), m_networkManager(new QNetworkAccessManager(this)), m_process(new QProcess(this)) {
-    setStallTimeout(kStallTimeoutMs);
+    setStallTimeout(kTransferStallTimeoutMs);
 }
 
 void DownLoadManager::setStallTimeout(int msecs) {

@@ -9,7 +9,12 @@ QNetworkReply* UploadNetworkManager::createRequest(Operation op, const QNetworkR
     const bool ownSettings = proxy().type() == QNetworkProxy::DefaultProxy && !proxyFactory() &&
                              redirectPolicy() == QNetworkRequest::ManualRedirectPolicy;
     if (op == PostOperation && ownSettings && DirectPostReply::handles(request, outgoingData)) {
-        return new DirectPostReply(request, outgoingData, this);
+        // The manager's idle limit holds on the direct way too.
+        QNetworkRequest limited(request);
+        if (limited.transferTimeout() == 0) {
+            limited.setTransferTimeout(transferTimeout());
+        }
+        return new DirectPostReply(limited, outgoingData, this);
     }
     return QNetworkAccessManager::createRequest(op, request, outgoingData);
 }

@@ -5,11 +5,16 @@
 #include <QtTest>
 
 #include "app/dialogs.h"
+#include "app/translator.h"
+#include "local/fileio.h"
 #include "support/fakeoaserver.h"
+#include "support/hostilehttpserver.h"
 #include "support/recordingdialogs.h"
 #include "support/testenvironment.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/chattransferfilethread.h"
+
+Q_DECLARE_METATYPE(FakeOaReply)
 
 namespace {
 
@@ -54,6 +59,18 @@ QByteArray expectedBody(const QString& path, const QByteArray& content) {
         body += line + "\r\n";
     }
     return body;
+}
+
+// How many of this process's open files are the file at path.
+int openHandlesTo(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& entry :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        count += entry.symLinkTarget() == target;
+    }
+    return count;
 }
 
 }  // namespace
@@ -194,6 +211,69 @@ private slots:
         QCOMPARE(replies.count(), 0);
     }
 
+    // The server takes the whole request and never answers: the upload fails at the idle limit, and its
+    // connection and file are closed; a cancel does the same at once.
+    void silentServerEndsTheUpload_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("idle-limit") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void silentServerEndsTheUpload() {
+        QFETCH(bool, cancel);
+        HostileHttpServer silent(HostileHttpServer::Mode::Silent);
+        QVERIFY(silent.start());
+        const QByteArray content(300000, 'q');
+        const QString path = writeFile(QStringLiteral("silent.bin"), content);
+        ChatTransferFile* facade = ChatTransferFile::getInstance();
+        facade->setStallTimeout(cancel ? 60000 : 500);
+        QSignalSpy replies(facade, &ChatTransferFile::sigReplyMessage);
+        QSignalSpy failed(facade, &ChatTransferFile::sigUploadFailed);
+        QSignalSpy cancelled(facade, &ChatTransferFile::sigUploadCancelled);
+        facade->start(silent.url(QStringLiteral("/upload")), path, QStringLiteral("s"),
+                      QStringLiteral("up-1"));
+        QTRY_VERIFY(silent.bytesReceived() > content.size());
+        QCOMPARE(openHandlesTo(path), 1);
+        QCOMPARE(silent.openConnections(), 1);
+        if (cancel) {
+            QVERIFY(!facade->cancelUpload(QStringLiteral("up-2")));
+            QVERIFY(facade->cancelUpload(QStringLiteral("up-1")));
+            QCOMPARE(cancelled.count(), 1);
+            QCOMPARE(cancelled.first(), (QList<QVariant>{QStringLiteral("up-1"), path}));
+            QVERIFY(!facade->cancelUpload(QStringLiteral("up-1")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
+            QCOMPARE(failed.first(), (QList<QVariant>{QStringLiteral("up-1"), path}));
+        }
+        QTRY_COMPARE(silent.openConnections(), 0);
+        QCOMPARE(openHandlesTo(path), 0);
+        QTest::qWait(50);
+        QCOMPARE(replies.count(), 0);
+        QCOMPARE(failed.count(), cancel ? 0 : 1);
+        QCOMPARE(cancelled.count(), cancel ? 1 : 0);
+        facade->setStallTimeout(60000);
+    }
+
+    void failedUploadIsReported_data() {
+        QTest::addColumn<FakeOaReply>("reply");
+        QTest::newRow("dropped") << FakeOaReply::dropped();
+        QTest::newRow("error-page") << FakeOaReply::withStatus(500, "Internal Server Error",
+                                                               "<html>oops</html>");
+        QTest::newRow("status-not-ok") << FakeOaReply::json(R"({"status":"full"})");
+    }
+    void failedUploadIsReported() {
+        QFETCH(FakeOaReply, reply);
+        m_server->setRoute("/upload", reply);
+        ChatTransferFile* facade = ChatTransferFile::getInstance();
+        QSignalSpy replies(facade, &ChatTransferFile::sigReplyMessage);
+        QSignalSpy failed(facade, &ChatTransferFile::sigUploadFailed);
+        const QString path = writeFile(QStringLiteral("f.txt"), "f");
+        facade->start(m_server->url(QStringLiteral("/upload")), path, QStringLiteral("s"),
+                      QStringLiteral("u-f"));
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first(), (QList<QVariant>{QStringLiteral("u-f"), path}));
+        QCOMPARE(replies.count(), 0);
+    }
+
     void progressZerosNotForwarded_data() {
         QTest::addColumn<qint64>("sent");
         QTest::addColumn<qint64>("total");
@@ -265,6 +345,58 @@ private slots:
         QTRY_COMPARE(replies.count(), 1);
         QVERIFY(m_dialogs.calls.isEmpty());
         QCOMPARE(m_server->lastRequest().body, expectedBody(path, QByteArray()));
+    }
+
+    void chooseFileStartsInTheRememberedOrDocumentsFolder_data() {
+        QTest::addColumn<QString>("remembered");  // the path last chosen in a file dialog; %1 HOME
+        QTest::addColumn<QString>("folder");      // where the dialog starts; %1 HOME
+        QTest::addColumn<int>("msgType");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("nothing-remembered") << ""
+                                            << "%1/Documents" << 1 << "选择文件";
+        QTest::newRow("remembered-folder") << "%1/out/a.pdf"
+                                           << "%1/out" << 1 << "选择文件";
+        QTest::newRow("remembered-folder-gone") << "%1/gone/a.pdf"
+                                                << "%1/Documents" << 2 << "选择图片";
+        QTest::newRow("picture") << "%1/out/p.png"
+                                 << "%1/out" << 2 << "选择图片";
+    }
+    void chooseFileStartsInTheRememberedOrDocumentsFolder() {
+        QFETCH(QString, remembered);
+        QFETCH(QString, folder);
+        QFETCH(int, msgType);
+        QFETCH(QString, caption);
+        QDir().mkpath(testenv::home() + QStringLiteral("/out"));
+        FileIo().writeIniFile("openfiledialog", "filepath", remembered.arg(testenv::home()));
+        ChatTransferFile* facade = ChatTransferFile::getInstance();
+        m_dialogs.fileAnswer.clear();
+        QCOMPARE(facade->chooseFile(msgType), QString());
+        QCOMPARE(m_dialogs.calls,
+                 QStringList{QStringLiteral("open|%1|%2").arg(caption, folder.arg(testenv::home()))});
+        QCOMPARE(FileIo().readIniFile("openfiledialog", "filepath"), remembered.arg(testenv::home()));
+
+        const QString chosen = writeFile(QStringLiteral("chosen.txt"), "c");
+        m_dialogs.fileAnswer = chosen;
+        QCOMPARE(facade->chooseFile(msgType), chosen);
+        QCOMPARE(FileIo().readIniFile("openfiledialog", "filepath"), chosen);
+        m_dialogs.fileAnswer.clear();
+        m_dialogs.clear();
+        QCOMPARE(facade->chooseFile(msgType), QString());
+        QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("open|%1|%2").arg(caption, testenv::home())});
+    }
+
+    void chooseFileSpeaksTheClientsLanguage() {
+        QCoreApplication::installTranslator(Translator::instance());
+        Translator::instance()->load(QStringLiteral("en"));
+        ChatTransferFile::getInstance()->chooseFile(2);
+        ChatTransferFile::getInstance()->chooseFile(1);
+        Translator::instance()->load(QStringLiteral("zh"));
+        QCoreApplication::removeTranslator(Translator::instance());
+        QCOMPARE(m_dialogs.calls.size(), 2);
+        QVERIFY2(m_dialogs.calls.at(0).startsWith(QStringLiteral("open|Choose a picture|")),
+                 qPrintable(m_dialogs.calls.at(0)));
+        QVERIFY2(m_dialogs.calls.at(1).startsWith(QStringLiteral("open|Choose a file|")),
+                 qPrintable(m_dialogs.calls.at(1)));
     }
 
     void uuidAndTime() {
