@@ -19,6 +19,7 @@
 #include "app/version.h"
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
+#include "im/contactpresence.h"
 #include "im/loginserver.h"
 #include "im/register.h"
 #include "local/fileio.h"
@@ -76,6 +77,7 @@ void publishBackEnd(QQmlContext* context) {
     context->setContextProperty(QStringLiteral("parseHtml"), ParseHtml::getInstance());
     context->setContextProperty(QStringLiteral("transData"), TransData::getInstance());
     context->setContextProperty(QStringLiteral("desktopNotifications"), desktopNotifications());
+    context->setContextProperty(QStringLiteral("contactPresence"), ContactPresence::getInstance());
 }
 
 DesktopNotifications* desktopNotifications() {

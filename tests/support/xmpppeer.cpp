@@ -3,6 +3,8 @@
 #include <gloox/delayeddelivery.h>
 #include <gloox/message.h>
 #include <gloox/mucroom.h>
+#include <gloox/parser.h>
+#include <gloox/taghandler.h>
 #include <gloox/tlsdefault.h>
 
 #include <QCoreApplication>
@@ -121,6 +123,28 @@ void XmppPeer::sendChat(const QString& to, const QString& body) {
     post([this, to, body] {
         gloox::Message message(gloox::Message::Chat, gloox::JID(utf8(to)), utf8(body));
         m_client->send(message);
+    });
+}
+
+namespace {
+
+class TagCollector : public gloox::TagHandler {
+public:
+    std::vector<gloox::Tag*> tags;
+    void handleTag(gloox::Tag* tag) override { tags.push_back(tag->clone()); }
+};
+
+}  // namespace
+
+void XmppPeer::sendXml(const QString& xml) {
+    post([this, xml] {
+        TagCollector collector;
+        gloox::Parser parser(&collector);
+        std::string data = utf8(xml);
+        parser.feed(data);
+        for (gloox::Tag* tag : collector.tags) {
+            m_client->send(tag);
+        }
     });
 }
 

@@ -51,6 +51,8 @@ public:
     QString fullJid() const;
 
     void sendChat(const QString& to, const QString& body);
+    // Sends XML as it is (presence and subscription stanzas, for instance).
+    void sendXml(const QString& xml);
     // Joins a room under the given nickname; waits for the room's own presence.
     bool joinRoom(const QString& roomJid, const QString& nick, int timeoutMs = 10000);
     void sendToRoom(const QString& roomJid, const QString& body);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gloox/presence.h>
+#include <gloox/rosterlistener.h>
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+namespace gloox {
+class Client;
+}
+
+// Online, away or offline of the contacts, from the presence of the roster's items, and one's own
+// presence. Contacts of the organisation that ask to see one's presence are accepted (and asked back).
+// Roster callbacks run on the receive thread; the statuses are kept and announced on the main thread.
+class ContactPresence : public QObject, public gloox::RosterListener {
+    Q_OBJECT
+public:
+    static ContactPresence* getInstance();
+
+    // "online", "away" or "offline" (also for accounts never heard of).
+    Q_INVOKABLE QString presenceOf(const QString& strAccount) const;
+    // Asks to see the presence of an account not yet in the roster.
+    Q_INVOKABLE void watch(const QString& strAccount);
+    // "online" or "away"; anything else is refused (false).
+    Q_INVOKABLE bool setOwnPresence(const QString& strStatus);
+    Q_INVOKABLE QString ownPresence() const;
+
+    static QString statusOf(gloox::Presence::PresenceType type);
+    // The better of two statuses: online over away over offline.
+    static QString better(const QString& first, const QString& second);
+    // Accounts of the organisation: the organisation id, "pq" and the user id, on our own server.
+    static bool isOrganisationAccount(const gloox::JID& jid, const gloox::JID& own);
+
+signals:
+    void presenceChanged(QString strAccount, QString strStatus);
+    void ownPresenceChanged(QString strStatus);
+
+private:
+    explicit ContactPresence(QObject* parent = nullptr);
+    void follow(gloox::Client* client);
+    // Main thread: records the status of one resource of an account.
+    void record(const QString& account, const QString& resource, const QString& status);
+    void forgetAll();
+
+    void handleItemAdded(const gloox::JID&) override {}
+    void handleItemSubscribed(const gloox::JID&) override {}
+    void handleItemRemoved(const gloox::JID& jid) override;
+    void handleItemUpdated(const gloox::JID&) override {}
+    void handleItemUnsubscribed(const gloox::JID&) override {}
+    void handleRoster(const gloox::Roster&) override {}
+    void handleRosterPresence(const gloox::RosterItem& item, const std::string& resource,
+                              gloox::Presence::PresenceType presence, const std::string& msg) override;
+    void handleSelfPresence(const gloox::RosterItem&, const std::string&, gloox::Presence::PresenceType,
+                            const std::string&) override {}
+    bool handleSubscriptionRequest(const gloox::JID& jid, const std::string& msg) override;
+    bool handleUnsubscriptionRequest(const gloox::JID&, const std::string&) override { return false; }
+    void handleNonrosterPresence(const gloox::Presence&) override {}
+    void handleRosterError(const gloox::IQ&) override {}
+
+    std::atomic<gloox::Client*> m_client{nullptr};
+    std::atomic<bool> m_away{false};
+    // Main thread only: status per resource, per account.
+    QHash<QString, QHash<QString, QString>> m_statusByResource;
+};
