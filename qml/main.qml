@@ -35,6 +35,12 @@ ApplicationWindow {
         objectName: "session"
         backend: Backend {}
         onShakeRequested: { root.brimlo(); shake.restart() }
+        notifications.windowActive: root.active
+        notifications.onOpenRequested: {
+            root.brimlo()
+            if (mainPanel.item)
+                mainPanel.item.open(conversation, kind, name)
+        }
         onNotice: toast.show(text)
     }
 

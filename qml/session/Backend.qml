@@ -21,6 +21,8 @@ QtObject {
     readonly property var store: typeof transData !== "undefined" ? transData : null
     readonly property var shot: typeof screenshot !== "undefined" ? screenshot : null
     readonly property var lang: typeof translator !== "undefined" ? translator : null
+    readonly property var notifier: typeof desktopNotifications !== "undefined" ? desktopNotifications : null
+    readonly property var presence: typeof contactPresence !== "undefined" ? contactPresence : null
 
     property var fileIo: create("FileIo")
     property var trayIconUpdate: create("TrayIconUpdate")

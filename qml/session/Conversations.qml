@@ -29,6 +29,8 @@ QtObject {
     property int unreadTotal: 0
 
     signal messageAdded(string conversation, var message)
+    // A message that has just arrived from someone else (not from the archive).
+    signal messageReceived(string conversation, string kind, string title, var message)
     signal messageChanged(string conversation, string uuid)
     signal shakeRequested()
     signal notice(string text)
@@ -296,6 +298,7 @@ QtObject {
         if (backend.single && parsed.uuid.length > 0)
             backend.single._slot_Msgcallbcak(jidOf(uid), parsed.uuid)
         noteMessage(Logic.entry(uid, "user", name, Logic.preview(parsed.type, parsed.data), parsed.sendTime, 0), true)
+        messageReceived(uid, "user", name, message)
         if (parsed.type === Logic.TYPE_SHAKING)
             shakeRequested()
         transfers.received(uid, message)
@@ -320,6 +323,8 @@ QtObject {
             return
         noteMessage(Logic.entry(room, "group", groups.nameOf(room), Logic.preview(parsed.type, parsed.data),
                                 parsed.sendTime, 0), !mine)
+        if (!mine)
+            messageReceived(room, "group", groups.nameOf(room), message)
         transfers.received(room, message)
     }
 

@@ -61,6 +61,11 @@ QtObject {
         chats: session.chats
         onNotice: session.notice(text)
     }
+    property Notifications notifications: Notifications {
+        objectName: "notifications"
+        backend: session.backend
+        chats: session.chats
+    }
     property OaPages oa: OaPages {
         objectName: "oa"
         backend: session.backend

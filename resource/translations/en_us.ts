@@ -643,4 +643,27 @@ Version %1</translation>
         <translation>Heartbeats %1, unanswered %2; reconnected %3 times; logged in at %4</translation>
     </message>
 </context>
+<context>
+    <name>Notifications</name>
+    <message>
+        <source>[文件]</source>
+        <translation>[File]</translation>
+    </message>
+    <message>
+        <source>[图片]</source>
+        <translation>[Picture]</translation>
+    </message>
+    <message>
+        <source>[语音]</source>
+        <translation>[Voice message]</translation>
+    </message>
+    <message>
+        <source>[抖动]</source>
+        <translation>[Shake]</translation>
+    </message>
+    <message>
+        <source>[群通知]</source>
+        <translation>[Group notice]</translation>
+    </message>
+</context>
 </TS>

@@ -666,4 +666,27 @@
         <translation>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</translation>
     </message>
 </context>
+<context>
+    <name>Notifications</name>
+    <message>
+        <source>[文件]</source>
+        <translation>[文件]</translation>
+    </message>
+    <message>
+        <source>[图片]</source>
+        <translation>[图片]</translation>
+    </message>
+    <message>
+        <source>[语音]</source>
+        <translation>[语音]</translation>
+    </message>
+    <message>
+        <source>[抖动]</source>
+        <translation>[抖动]</translation>
+    </message>
+    <message>
+        <source>[群通知]</source>
+        <translation>[群通知]</translation>
+    </message>
+</context>
 </TS>

@@ -53,6 +53,14 @@ QtObject {
         function _slot_Msgcallbcak(jid, uuid) { receipts.push([jid, uuid]) }
     }
 
+    property QtObject notifier: QtObject {
+        signal activated(string conversationId)
+        property var shown: []
+        property var withdrawn: []
+        function notify(conversationId, title, body) { shown.push([conversationId, title, body]) }
+        function withdraw(conversationId) { withdrawn.push(conversationId) }
+    }
+
     property QtObject rooms: QtObject {
         signal _sig_appendGroudMsg(string nike, string name)
         signal _sig_cteatGroudObj(string strStartTime, string nike, string name, string groupnumbername)

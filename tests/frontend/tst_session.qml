@@ -143,6 +143,49 @@ TestCase {
         compare(session.chats.messagesOf("7").length, 2)
     }
 
+    // Notices only for what the user is not looking at; a click asks for its conversation.
+    function test_desktopNoticesForConversationsNotOnScreen() {
+        logIn()
+        var opened = []
+        session.notifications.openRequested.connect(function (id, kind, name) { opened.push([id, kind, name]) })
+        function text(data, uuid) {
+            return JSON.stringify({ type: "text", data: data, send_time: "100", name: "Bob", uuid: uuid })
+        }
+        session.notifications.windowActive = false
+        fake.single.getSingleMsg(text("  hello\n  there ", "n-1"), 7)
+        fake.single.getSingleMsg(JSON.stringify({ type: "img", data: { file_url: "http://127.0.0.1:8080/a.png",
+            file_name: "a.png", file_size: 3, file_width: 1, file_height: 1 }, send_time: "101", uuid: "n-2" }), 7)
+        compare(fake.notifier.shown.length, 2)
+        compare(fake.notifier.shown[0][0], "7")
+        compare(fake.notifier.shown[0][2], "hello there")
+        compare(fake.notifier.shown[1][2], session.notifications.kinds.img)
+
+        session.notifications.windowActive = true
+        session.chats.openChat("7", "user", "Bob")
+        compare(fake.notifier.withdrawn, ["7"])
+        fake.single.getSingleMsg(text("on screen", "n-3"), 7)
+        fake.single.getSingleMsg(text("other chat", "n-4"), 8)
+        compare(fake.notifier.shown.length, 3)
+        compare(fake.notifier.shown[2][0], "8")
+
+        var routing = "1700@conference.127.0.0.1/2pq5/2pq1@127.0.0.1/PC1/id"
+        fake.rooms._sig_appendGroudMsg(routing, JSON.stringify({ type: "text", data: "all", send_time: "1",
+                                                                  uuid: "g-1", name: "E", groupname: "组" }))
+        compare(fake.notifier.shown.length, 4)
+        compare(fake.notifier.shown[3][0], "1700@conference.127.0.0.1")
+        compare(fake.notifier.shown[3][1], "组")
+
+        session.notifications.setEnabled(false)
+        fake.single.getSingleMsg(text("muted", "n-5"), 9)
+        compare(fake.notifier.shown.length, 4)
+        compare(fake.settings["notify/desktop"], "0")
+
+        fake.notifier.activated("8")
+        compare(opened.length, 1)
+        compare(opened[0][0], "8")
+        compare(opened[0][1], "user")
+    }
+
     function test_receiptMarksTheOwnMessageDelivered() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")

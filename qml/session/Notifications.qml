@@ -1,0 +1,54 @@
+import QtQuick 2.15
+import "../logic/NotificationRules.js" as Rules
+
+// Desktop notices of received messages while the window is not active or shows another conversation; a
+// click on a notice asks for its conversation. Settings "notify/desktop" = "0" turns them off.
+QtObject {
+    id: notifications
+
+    property var backend
+    property var chats
+    property bool windowActive: false
+    property bool enabled: backend ? backend.readSetting("notify", "desktop") !== "0" : false
+
+    signal openRequested(string conversation, string kind, string name)
+
+    readonly property var kinds: ({
+        "file": qsTr("[文件]"), "img": qsTr("[图片]"), "voice": qsTr("[语音]"),
+        "shaking": qsTr("[抖动]"), "groupgeneral": qsTr("[群通知]")
+    })
+
+    function setEnabled(on) {
+        enabled = on
+        if (backend)
+            backend.writeSetting("notify", "desktop", on ? "1" : "0")
+    }
+
+    property Connections received: Connections {
+        target: notifications.chats
+        function onMessageReceived(conversation, kind, title, message) {
+            if (!notifications.backend || !notifications.backend.notifier)
+                return
+            if (!Rules.shouldNotify(notifications.enabled, notifications.windowActive,
+                                    notifications.chats.openConversation, conversation, message.mine))
+                return
+            var preview = Rules.preview(message.type, message.text, notifications.kinds)
+            var body = kind === "group" ? message.senderName + ": " + preview : preview
+            notifications.backend.notifier.notify(conversation, title, body)
+        }
+        function onOpenConversationChanged() {
+            if (notifications.backend && notifications.backend.notifier)
+                notifications.backend.notifier.withdraw(notifications.chats.openConversation)
+        }
+    }
+
+    property Connections clicked: Connections {
+        target: notifications.backend ? notifications.backend.notifier : null
+        ignoreUnknownSignals: true
+        function onActivated(conversation) {
+            var row = notifications.chats.rowOf(conversation)
+            var entry = row >= 0 ? notifications.chats.entryAt(row) : null
+            notifications.openRequested(conversation, entry ? entry.kind : "user", entry ? entry.name : "")
+        }
+    }
+}
