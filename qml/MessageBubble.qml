@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "logic/ChatLogic.js" as Logic
+import "logic/MessageLinks.js" as Links
 
 // One message of a conversation. Texts from other users are shown as plain text only.
 Item {
@@ -88,8 +89,16 @@ Item {
     Component {
         id: textContent
         TextEdit {
-            text: message.text
-            textFormat: TextEdit.PlainText
+            objectName: "messageText"
+            // Only http and https addresses become links; every other character stays text.
+            readonly property bool linked: Links.hasLink(message.text)
+            text: linked ? Links.linkedHtml(message.text) : message.text
+            textFormat: linked ? TextEdit.RichText : TextEdit.PlainText
+            onLinkActivated: {
+                if (Links.isOpenable(link))
+                    Qt.openUrlExternally(link)
+            }
+            HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
