@@ -4,6 +4,8 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+#include "media/audiooutput.h"
+
 MessageSound::MessageSound(const QString& fileName) : m_fileName(fileName) {
     if (QCoreApplication::instance() != nullptr) {
         moveToThread(QCoreApplication::instance()->thread());
@@ -19,6 +21,9 @@ void MessageSound::play() {
 }
 
 void MessageSound::playHere() {
+    if (!audio::outputAvailable()) {
+        return;
+    }
     if (m_effect == nullptr) {
         m_effect = new QSoundEffect(this);
         m_effect->setSource(QUrl::fromLocalFile(filePath()));

@@ -7,6 +7,7 @@
 
 #include "local/fileio.h"
 #include "local/logging.h"
+#include "media/audiooutput.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ QString playerProgram() {
 }  // namespace
 
 void FileIo::warningtone() {
+    if (!audio::outputAvailable()) {
+        return;
+    }
     if (!soundPlayer) {
         soundPlayer = new QSoundEffect(this);
     }

@@ -5,10 +5,18 @@
 #include <QSoundEffect>
 #include <QtTest>
 
+#include "chat/messagesound.h"
 #include "local/fileio.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 
 namespace {
+
+// The test run's private PulseAudio; a PULSE_SERVER naming no socket stands for a machine without one.
+bool haveAudioServer() {
+    const QString server = qEnvironmentVariable("PULSE_SERVER");
+    return server.startsWith(QLatin1String("unix:")) && QFileInfo::exists(server.mid(5));
+}
 
 // A stand-in for the audio player: records its arguments in <pid>.args beside itself, then waits.
 bool writePlayer(const QString& path) {
@@ -100,6 +108,9 @@ private slots:
     }
 
     void messageTone() {
+        if (!haveAudioServer()) {
+            QSKIP("needs the test run's audio server (PULSE_SERVER)");
+        }
         FileIo fileIo;
         fileIo.warningtone();
         QVERIFY(fileIo.soundPlayer);
@@ -107,12 +118,34 @@ private slots:
         QVERIFY(QFileInfo(tone).isFile());
         QCOMPARE(fileIo.soundPlayer->source(), QUrl::fromLocalFile(tone));
         QCOMPARE(fileIo.soundPlayer->volume(), 1.0);
-        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
-            QSKIP("no audio server in this run");
-        }
         // Loaded and played to its end.
         QTRY_COMPARE_WITH_TIMEOUT(fileIo.soundPlayer->status(), QSoundEffect::Ready, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!fileIo.soundPlayer->isPlaying(), 10000);
+    }
+
+    // Without a sound server no sound effect is made: one would try to reach the server again every
+    // 30 s, writing two lines to the log each time. The audio layer is asked once.
+    void withoutSoundServerTonesAreSkippedAndAskedOnce() {
+        if (haveAudioServer()) {
+            QSKIP("runs without an audio server");
+        }
+        LogCapture log;
+        FileIo fileIo;
+        MessageSound sound(QStringLiteral("msg.wav"));
+        for (int i = 0; i < 3; ++i) {
+            fileIo.warningtone();
+            sound.play();
+        }
+        QTest::qWait(500);
+        QVERIFY(!fileIo.soundPlayer);
+        QCOMPARE(fileIo.findChildren<QSoundEffect*>().size() + sound.findChildren<QSoundEffect*>().size(), 0);
+        QStringList audioLines;
+        for (const QString& line : log.lines()) {
+            if (line.contains(QLatin1String("PulseAudio")) || line.contains(QLatin1String("pa_context"))) {
+                audioLines.append(line);
+            }
+        }
+        QVERIFY2(audioLines.size() <= 1, qPrintable(audioLines.join(QLatin1Char('\n'))));
     }
 
 private:

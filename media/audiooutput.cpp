@@ -1,0 +1,20 @@
+#include "media/audiooutput.h"
+#include "media/logging.h"
+
+#include <QAudioDeviceInfo>
+#include <QDebug>
+
+namespace audio {
+
+bool outputAvailable() {
+    static const bool available = [] {
+        const bool found = !QAudioDeviceInfo::defaultOutputDevice().isNull();
+        if (!found) {
+            qCDebug(lcMedia).noquote() << "没有可用的音频输出设备，提示音不播放";
+        }
+        return found;
+    }();
+    return available;
+}
+
+}  // namespace audio
