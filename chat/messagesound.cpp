@@ -13,11 +13,18 @@ MessageSound::MessageSound(const QString& fileName) : m_fileName(fileName) {
 }
 
 QString MessageSound::filePath() const {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/") + m_fileName;
+    if (QCoreApplication::instance() == nullptr) {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/") + m_fileName;
+    }
+    // The program's folder does not change while it runs; the tone is played for every message.
+    std::call_once(m_pathMade, [this] {
+        m_filePath = QCoreApplication::applicationDirPath() + QStringLiteral("/mysound/") + m_fileName;
+    });
+    return m_filePath;
 }
 
 void MessageSound::play() {
-    QMetaObject::invokeMethod(this, "playHere", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MessageSound::playHere, Qt::QueuedConnection);
 }
 
 void MessageSound::playHere() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <mutex>
 
 class QSoundEffect;
 
@@ -17,8 +18,10 @@ public:
     void play();
 
 private:
-    Q_INVOKABLE void playHere();
+    void playHere();
 
     const QString m_fileName;
+    mutable std::once_flag m_pathMade;
+    mutable QString m_filePath;
     QSoundEffect* m_effect = nullptr;
 };

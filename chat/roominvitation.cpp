@@ -2,10 +2,8 @@
 #include "chat/logging.h"
 
 #include <gloox/client.h>
-#include <gloox/dataform.h>
 #include <gloox/message.h>
 #include <gloox/mucroom.h>
-#include <gloox/tag.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -335,15 +333,10 @@ void RoomInvitation::handleMUCError(gloox::MUCRoom* room, gloox::StanzaError err
     });
 }
 
-void RoomInvitation::handleMUCInfo(gloox::MUCRoom*, int features, const std::string& name,
+void RoomInvitation::handleMUCInfo(gloox::MUCRoom* room, int features, const std::string& name,
                                    const gloox::DataForm* infoForm) {
-    std::string formXml;
-    if (infoForm != nullptr) {
-        gloox::Tag* tag = infoForm->tag();
-        formXml = tag != nullptr ? tag->xml() : std::string();
-        delete tag;
-    }
-    std::printf("features: %d, name: %s, form xml: %s\n", features, name.c_str(), formXml.c_str());
+    const std::string line = m_infoLine.line(room->name() + "@" + room->service(), features, name, infoForm);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -10,6 +10,7 @@
 
 #include "chat/messagesound.h"
 #include "chat/mucroomconfighandlertest.h"
+#include "chat/roominfoline.h"
 #include "chat/roomregistry.h"
 
 namespace gloox {
@@ -70,4 +71,5 @@ private:
 
     MessageSound m_sound;
     MUCRoomConfigHandlerTest m_configHandler;
+    RoomInfoLine m_infoLine;
 };
