@@ -96,6 +96,8 @@ Rectangle {
             onContentHeightChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
             onCountChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
             onHeightChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
+            section.property: "day"
+            section.delegate: DaySeparator { width: ListView.view.width }
             delegate: MessageBubble {
                 width: ListView.view.width
                 message: model

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "logic/ChatLogic.js" as Logic
 import "logic/MessageLinks.js" as Links
+import "logic/MessageDates.js" as Dates
 
 // One message of a conversation. Texts from other users are shown as plain text only.
 Item {
@@ -50,7 +51,7 @@ Item {
             Label {
                 Layout.alignment: message.mine ? Qt.AlignRight : Qt.AlignLeft
                 Layout.maximumWidth: bubble.contentWidth
-                text: message.senderName + "  " + Logic.formatTime(message.time)
+                text: message.senderName + "  " + Dates.messageTime(message.time)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.muted

@@ -1,9 +1,10 @@
 .pragma library
+.import "MessageDates.js" as Dates
 // The message records the views show: every record has every role, with the role's type, so that a
 // ListModel built from them never meets an undefined member.
 
 var roles = ["uuid", "mine", "senderName", "senderUid", "type", "text", "fileName", "fileSize", "fileUrl",
-             "imgWidth", "imgHeight", "voiceTime", "time", "delivered", "localPath", "progress", "status"]
+             "imgWidth", "imgHeight", "voiceTime", "time", "delivered", "localPath", "progress", "status", "day"]
 
 function text(value) {
     return value === undefined || value === null ? "" : String(value)
@@ -24,7 +25,8 @@ function make(parsed, mine, senderName, senderUid) {
         "fileName": text(file.file_name), "fileSize": number(file.file_size), "fileUrl": text(file.file_url),
         "imgWidth": number(file.file_width), "imgHeight": number(file.file_height),
         "voiceTime": number(file.voice_time), "time": number(parsed.sendTime), "delivered": false,
-        "localPath": "", "progress": 0, "status": ""
+        "localPath": "", "progress": 0, "status": "",
+        "day": Dates.dayKey(parsed.sendTime)
     }
 }
 
@@ -43,6 +45,8 @@ function changes(values) {
         else
             result[key] = text(value)
     }
+    if (values.time !== undefined)
+        result.day = Dates.dayKey(values.time)
     return result
 }
 

@@ -666,4 +666,23 @@ Version %1</translation>
         <translation>[Group notice]</translation>
     </message>
 </context>
+<context>
+    <name>DaySeparator</name>
+    <message>
+        <source>今天</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>昨天</source>
+        <translation>Yesterday</translation>
+    </message>
+    <message>
+        <source>%1月%2日</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>%1年%2月%3日</source>
+        <translation>%2/%3/%1</translation>
+    </message>
+</context>
 </TS>
