@@ -36,7 +36,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# QML modules are loaded at run time, so the library scan cannot find them.
+# QML modules, the SVG image plugin (the front end's icons) and fonts are loaded at run time, so the library
+# scan cannot find them. Chinese text needs a CJK font; emoji in messages show in colour with an emoji font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml-module-qtquick2, qml-module-qtquick-window2, qml-module-qtquick-controls2, qml-module-qtquick-templates2, qml-module-qtquick-layouts, qml-module-qtquick-dialogs, qml-module-qt-labs-platform, qml-module-qtwebengine, qml-module-qtwebchannel, qml-module-qtmultimedia, libqt5multimedia5-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qttranslations5-l10n")
+    "fonts-noto-cjk | fonts-wqy-microhei, libqt5svg5, qml-module-qtquick2, qml-module-qtquick-window2, qml-module-qtquick-controls2, qml-module-qtquick-templates2, qml-module-qtquick-layouts, qml-module-qtquick-dialogs, qml-module-qt-labs-platform, qml-module-qtwebengine, qml-module-qtwebchannel, qml-module-qtmultimedia, libqt5multimedia5-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qttranslations5-l10n")
 include(CPack)
