@@ -8,6 +8,9 @@ public:
     virtual ~Desktop() = default;
 
     virtual bool openUrl(const QUrl& url);
+    // Whether some program is set to open this local file. The desktop would take it and show nothing
+    // when none is; true when the platform gives no way to ask.
+    virtual bool hasHandlerFor(const QString& path);
 
     // The handlers in use; the real ones unless a test installed its own.
     static Desktop& current();

@@ -11,9 +11,10 @@
 
 void DownLoadManager::openOrReport(const QString& path, bool folder) {
     const QString target = folder ? QFileInfo(path).absolutePath() : path;
-    // A missing file is handed to the desktop all the same; the user is told either way.
+    // A missing file, or one no program is set for, is handed to the desktop all the same; the user is told.
+    const bool handled = !QFileInfo::exists(target) || Desktop::current().hasHandlerFor(target);
     const bool opened = Desktop::current().openUrl(QUrl::fromLocalFile(target));
-    if (!opened || !QFileInfo::exists(target)) {
+    if (!opened || !handled || !QFileInfo::exists(target)) {
         qCDebug(lcTransfer).noquote() << "打开失败" << target;
         emit signalOpenFailed(target);
     }

@@ -10,9 +10,11 @@ class RecordingDesktop : public Desktop {
 public:
     QList<QUrl> opened;
     bool answer = true;
+    bool handlerAnswer = true;
 
     bool openUrl(const QUrl& url) override {
         opened << url;
         return answer;
     }
+    bool hasHandlerFor(const QString&) override { return handlerAnswer; }
 };

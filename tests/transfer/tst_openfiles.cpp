@@ -116,17 +116,20 @@ private slots:
     void openThatFailsIsReported_data() {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("desktopTakesIt");
+        QTest::addColumn<bool>("handler");  // some program is set for the file
         QTest::addColumn<bool>("folder");
         QTest::addColumn<bool>("reported");
-        QTest::newRow("opened") << true << true << false << false;
-        QTest::newRow("no-program-for-it") << true << false << false << true;
-        QTest::newRow("file-gone") << false << true << false << true;
-        QTest::newRow("folder-opened") << true << true << true << false;
-        QTest::newRow("folder-refused") << true << false << true << true;
+        QTest::newRow("opened") << true << true << true << false << false;
+        QTest::newRow("desktop-refuses") << true << false << true << false << true;
+        QTest::newRow("no-program-for-it") << true << true << false << false << true;
+        QTest::newRow("file-gone") << false << true << true << false << true;
+        QTest::newRow("folder-opened") << true << true << true << true << false;
+        QTest::newRow("folder-refused") << true << false << true << true << true;
     }
     void openThatFailsIsReported() {
         QFETCH(bool, exists);
         QFETCH(bool, desktopTakesIt);
+        QFETCH(bool, handler);
         QFETCH(bool, folder);
         QFETCH(bool, reported);
         const QString path = cacheFolder("file") + QStringLiteral("odd.xyz");
@@ -135,17 +138,69 @@ private slots:
             QVERIFY(writeFile(path));
         }
         m_desktop.answer = desktopTakesIt;
+        m_desktop.handlerAnswer = handler;
         DownLoadManager manager;
         QSignalSpy failed(&manager, &DownLoadManager::signalOpenFailed);
         const QString target = folder ? QFileInfo(path).absolutePath() : path;
         manager.startExe("x", path, QString::number(kSeconds), folder, "u1");
         manager.startSendfileExe(path, folder);
         m_desktop.answer = true;
+        m_desktop.handlerAnswer = true;
         QCOMPARE(m_desktop.opened.size(), 2);
         QCOMPARE(failed.count(), reported ? 2 : 0);
         if (reported) {
             QCOMPARE(failed.first().first().toString(), target);
         }
+    }
+
+    // The real desktop asks the freedesktop tools which program opens a file; stand-ins answer here.
+    void desktopAsksWhichProgramOpensAFile_data() {
+        QTest::addColumn<QString>("tool");  // the one tool on the path; empty: none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("xdg-mime-knows") << "xdg-mime"
+                                        << "notes.txt" << true;
+        QTest::newRow("xdg-mime-none") << "xdg-mime"
+                                       << "data.unknown-kind" << false;
+        QTest::newRow("gio-knows") << "gio"
+                                   << "notes.txt" << true;
+        QTest::newRow("gio-none") << "gio"
+                                  << "data.unknown-kind" << false;
+        QTest::newRow("no-tool") << ""
+                                 << "data.unknown-kind" << true;
+        QTest::newRow("folder") << "xdg-mime"
+                                << "" << true;
+    }
+    void desktopAsksWhichProgramOpensAFile() {
+        QFETCH(QString, tool);
+        QFETCH(QString, name);
+        QFETCH(bool, handled);
+        const QString bin = testenv::home() + QStringLiteral("/bin-") + QString(QTest::currentDataTag());
+        QDir().mkpath(bin);
+        if (tool == QLatin1String("xdg-mime")) {
+            QVERIFY(writeFile(bin + QStringLiteral("/xdg-mime"),
+                              "#!/bin/sh\n[ \"$3\" = text/plain ] && echo viewer.desktop\nexit 0\n"));
+        } else if (tool == QLatin1String("gio")) {
+            QVERIFY(writeFile(bin + QStringLiteral("/gio"),
+                              "#!/bin/sh\nif [ \"$2\" = text/plain ]; then echo \"Default application for "
+                              "$2: viewer.desktop\"; else echo \"No default applications for $2\"; fi\n"));
+        }
+        if (!tool.isEmpty()) {
+            QFile::setPermissions(bin + QLatin1Char('/') + tool,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString path = testenv::home() + QLatin1Char('/') + name;
+        if (!name.isEmpty()) {
+            QVERIFY(writeFile(path, name.endsWith(QLatin1String(".txt")) ? QByteArray("some text")
+                                                                         : QByteArray("\0\x01\x02\x03", 4)));
+        }
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit());
+        Desktop::install(nullptr);
+        const bool answer = Desktop::current().hasHandlerFor(path);
+        Desktop::install(&m_desktop);
+        qputenv("PATH", savedPath);
+        QCOMPARE(answer, handled);
     }
 
     void receivedFilePathFromTheRecords() {
