@@ -14,6 +14,9 @@ Rectangle {
     readonly property bool group: chats.openKind === "group"
     // The conversation whose draft the composer holds.
     property string composing: ""
+    // In a narrow window the conversation replaces the list; back shows the list again.
+    property bool canGoBack: false
+    signal back()
     color: Theme.panel
 
     // Before another conversation opens: the composer's text stays with its conversation.
@@ -58,8 +61,16 @@ Rectangle {
             RowLayout {
                 id: titleRow
                 anchors.fill: parent
-                anchors.leftMargin: Theme.em
+                anchors.leftMargin: view.canGoBack ? Theme.gap / 2 : Theme.em
                 anchors.rightMargin: Theme.gap / 2
+                ToolButton {
+                    objectName: "backButton"
+                    visible: view.canGoBack
+                    text: "‹"
+                    font.pixelSize: Theme.em * 1.3
+                    Accessible.name: qsTr("返回")
+                    onClicked: view.back()
+                }
                 Label {
                     Layout.fillWidth: true
                     text: view.chats.openName
@@ -69,14 +80,16 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 ToolButton {
+                    id: membersButton
+                    objectName: "membersButton"
                     visible: view.group
-                    text: qsTr("添加成员")
-                    onClicked: view.session.oa.openGroupAdmin(view.conversation, true)
-                }
-                ToolButton {
-                    visible: view.group
-                    text: qsTr("移出成员")
-                    onClicked: view.session.oa.openGroupAdmin(view.conversation, false)
+                    text: qsTr("成员")
+                    onClicked: membersMenu.popup(membersButton, 0, membersButton.height)
+                    Menu {
+                        id: membersMenu
+                        MenuItem { text: qsTr("添加成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, true) }
+                        MenuItem { text: qsTr("移出成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, false) }
+                    }
                 }
             }
         }
@@ -110,7 +123,7 @@ Rectangle {
 
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: Math.round(Theme.em * 8)
+            implicitHeight: Math.round(Math.min(Theme.em * 8, view.height * 0.42))
             color: "white"
             border.color: Theme.line
             ColumnLayout {
@@ -151,8 +164,12 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     ScrollView {
+                        id: inputScroll
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        // The text wraps: no sideways scrolling, also for the placeholder.
+                        contentWidth: availableWidth
+                        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                         TextArea {
                             id: input
                             objectName: "messageInput"
@@ -183,7 +200,11 @@ Rectangle {
         }
     }
 
+    // The dialog starts where the user last chose a file, else in the documents folder.
     function chooseFile(msgType) {
+        var last = String(session.backend.readSetting("openfiledialog", "filepath"))
+        var slash = last.lastIndexOf("/")
+        fileDialog.folder = slash > 0 ? "file://" + last.substring(0, slash) : fileDialog.shortcuts.documents
         fileDialog.msgType = msgType
         fileDialog.open()
     }
@@ -194,7 +215,12 @@ Rectangle {
         title: msgType === Logic.TYPE_IMG ? qsTr("选择图片") : qsTr("选择文件")
         selectMultiple: false
         nameFilters: msgType === Logic.TYPE_IMG ? [qsTr("图片 (*.png *.jpg *.jpeg *.bmp *.gif)")] : [qsTr("所有文件 (*)")]
-        onAccepted: view.transfers.sendFile(view.conversation, fileUrl.toString(), msgType)
+        onAccepted: {
+            var path = view.transfers.localPathOf(fileUrl.toString())
+            if (view.session.backend.fileIo && view.session.backend.fileIo.writeinifilepath)
+                view.session.backend.fileIo.writeinifilepath(path)
+            view.transfers.sendFile(view.conversation, fileUrl.toString(), msgType)
+        }
     }
 
     Popup {

@@ -16,7 +16,9 @@ Rectangle {
 
     RowLayout {
         id: content
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: Theme.gap
         spacing: Theme.gap
         Avatar {
@@ -58,8 +60,8 @@ Rectangle {
                     objectName: "imStatus"
                     Layout.fillWidth: true
                     text: top.status.kind === "online" ? qsTr("在线")
-                        : top.status.kind === "retry" ? qsTr("%1 秒后重新连接").arg(top.status.seconds)
                         : top.status.kind === "connecting" ? qsTr("正在连接…")
+                        : top.status.kind === "retry" ? qsTr("未连接")
                         : qsTr("离线")
                     textFormat: Text.PlainText
                     color: Theme.accentText

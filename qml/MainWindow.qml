@@ -16,6 +16,9 @@ Rectangle {
     color: Theme.panel
 
     readonly property var chats: session.chats
+    // Too narrow for both panes: the list, or the open conversation with a way back.
+    readonly property bool narrow: width < Math.round(Theme.em * 33.5)
+    readonly property bool chatOpen: chats.openConversation.length > 0
 
     SplitView {
         id: split
@@ -25,14 +28,16 @@ Rectangle {
         ColumnLayout {
             id: listPane
             objectName: "listPane"
+            visible: !panel.narrow || !panel.chatOpen
             SplitView.minimumWidth: Math.round(Theme.em * 14)
             SplitView.preferredWidth: {
                 var saved = Number(panel.backend.readSetting("window", "listWidth"))
                 return saved > 0 ? saved : Math.round(Theme.em * 17)
             }
-            SplitView.maximumWidth: Math.max(SplitView.minimumWidth, panel.width - Math.round(Theme.em * 20))
+            SplitView.maximumWidth: panel.narrow ? panel.width : Math.max(SplitView.minimumWidth, panel.width - Math.round(Theme.em * 20))
+            SplitView.fillWidth: panel.narrow
             spacing: 0
-            onWidthChanged: listWidthSaver.restart()
+            onWidthChanged: if (!panel.narrow) listWidthSaver.restart()
 
             Timer {
                 id: listWidthSaver
@@ -56,7 +61,8 @@ Rectangle {
                 id: tabs
                 Layout.fillWidth: true
                 TabButton {
-                    text: panel.chats.unreadTotal > 0 ? qsTr("消息 (%1)").arg(panel.chats.unreadTotal) : qsTr("消息")
+                    text: panel.chats.unreadTotal > 0
+                          ? qsTr("消息 (%1)").arg(panel.chats.unreadTotal > 99 ? "99+" : panel.chats.unreadTotal) : qsTr("消息")
                 }
                 TabButton { text: qsTr("联系人") }
                 TabButton { text: qsTr("群组") }
@@ -155,15 +161,21 @@ Rectangle {
         }
 
         Item {
+            visible: !panel.narrow || panel.chatOpen
             SplitView.fillWidth: true
-            SplitView.minimumWidth: Math.round(Theme.em * 20)
+            SplitView.minimumWidth: panel.narrow ? 0 : Math.round(Theme.em * 19)
 
             ChatView {
                 id: chat
                 objectName: "chatView"
                 anchors.fill: parent
-                visible: panel.chats.openConversation.length > 0
+                visible: panel.chatOpen
                 session: panel.session
+                canGoBack: panel.narrow
+                onBack: {
+                    chat.leave()
+                    panel.chats.closeChat()
+                }
             }
             Label {
                 anchors.centerIn: parent

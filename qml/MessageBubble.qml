@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
 import "logic/ChatLogic.js" as Logic
 import "logic/MessageLinks.js" as Links
 import "logic/MessageDates.js" as Dates
@@ -115,6 +116,8 @@ Item {
             id: picture
             property int attempts: 0
             readonly property bool failed: message.status === "failed" || attempts >= 40
+            // Not from the OA server: fetched only when the user asks.
+            readonly property bool waitsForClick: message.status === "click"
             readonly property real fit: Math.min(1, Theme.em * 14 / Math.max(1, message.imgWidth),
                                                  Theme.em * 10 / Math.max(1, message.imgHeight))
             width: message.imgWidth > 0 ? message.imgWidth * fit : Theme.em * 9
@@ -122,12 +125,16 @@ Item {
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: false
-            source: message.localPath.length > 0 ? "file://" + message.localPath : ""
+            // Decoded no larger than shown.
+            sourceSize.width: Math.min(1024, Math.ceil(width * Screen.devicePixelRatio))
+            sourceSize.height: Math.min(1024, Math.ceil(height * Screen.devicePixelRatio))
+            source: message.localPath.length > 0 && !failed ? "file://" + message.localPath : ""
             // The picture download reports no end: look again until it has arrived.
             Timer {
                 interval: 700
                 repeat: true
                 running: picture.status !== Image.Ready && message.localPath.length > 0 && !picture.failed
+                         && !picture.waitsForClick
                 onTriggered: {
                     picture.attempts += 1
                     picture.source = ""
@@ -141,17 +148,28 @@ Item {
                 Label {
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width - 4)
-                    text: picture.failed ? qsTr("图片下载失败") : qsTr("图片加载中…")
-                    wrapMode: Text.Wrap
+                    text: picture.waitsForClick ? qsTr("点击加载图片\n%1").arg(Logic.origin(message.fileUrl))
+                        : picture.failed ? qsTr("图片下载失败") : qsTr("图片加载中…")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
                     horizontalAlignment: Text.AlignHCenter
-                    color: Theme.muted
+                    color: picture.waitsForClick ? Theme.accent : Theme.muted
                     font.pixelSize: Theme.smallFont
                 }
             }
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
-                onClicked: mouse.button === Qt.RightButton ? pictureMenu.popup() : bubble.showPicture(message.localPath)
+                onClicked: {
+                    if (picture.waitsForClick)
+                        bubble.transfers.loadPicture(bubble.conversation, message.uuid)
+                    else if (mouse.button === Qt.RightButton)
+                        pictureMenu.popup()
+                    else if (!picture.failed)
+                        bubble.showPicture(message.localPath)
+                }
             }
             Menu {
                 id: pictureMenu
@@ -193,11 +211,16 @@ Item {
                 Layout.maximumWidth: bubble.contentWidth - Theme.gap * 2
                 visible: message.status !== "uploading"
                 Button {
-                    visible: !message.mine && message.status !== "done"
+                    visible: !message.mine && message.status !== "done" && message.status !== "downloading"
                     flat: true
-                    text: message.status === "downloading" ? qsTr("下载中…") : message.status === "failed" ? qsTr("重新下载") : qsTr("下载")
-                    enabled: message.status !== "downloading"
+                    text: message.status === "failed" ? qsTr("重新下载") : qsTr("下载")
                     onClicked: bubble.transfers.fetchFile(bubble.conversation, message.uuid)
+                }
+                Button {
+                    visible: message.status === "downloading"
+                    flat: true
+                    text: qsTr("取消")
+                    onClicked: bubble.transfers.cancelDownload(bubble.conversation, message.uuid)
                 }
                 Button {
                     visible: message.mine || message.status === "done"

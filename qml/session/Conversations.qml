@@ -2,6 +2,7 @@ import QtQuick 2.15
 import "../logic/ChatLogic.js" as Logic
 import "../logic/Messages.js" as Messages
 import "../logic/Drafts.js" as Drafts
+import "../logic/UnreadLogic.js" as Unread
 
 // Conversations: the list with previews and unread counts, one message model per conversation, drafts,
 // receiving, sending texts and shakes, the archive on the OA server.
@@ -27,6 +28,8 @@ QtObject {
     // conversation id -> unsent text
     property var drafts: ({})
     property int unreadTotal: 0
+    // What is unread, by message uuid, whichever road a message came by.
+    property var unread: Unread.create()
 
     signal messageAdded(string conversation, var message)
     // A message that has just arrived from someone else (not from the archive).
@@ -117,11 +120,25 @@ QtObject {
         setUnreadTotal(unreadTotal + item.unread - before)
     }
 
-    // After a message arrived or was sent.
-    function noteMessage(item, incoming) {
+    // After a message arrived or was sent; its unread count was noted before.
+    function noteMessage(item) {
         var row = rowOf(item.id)
-        var merged = Logic.withMessage(row >= 0 ? [entryAt(row)] : [], item, incoming, openConversation)[0]
+        var merged = Logic.withMessage(row >= 0 ? [entryAt(row)] : [], item, false, openConversation)[0]
+        merged.unread = Unread.count(unread, item.id)
         place(merged)
+    }
+
+    // A message from someone else arrived over IM: unread unless its conversation is open, where it is
+    // read and the server is told so.
+    function noteIncoming(id, uuid) {
+        unread = Unread.received(unread, id, uuid, openConversation)
+        if (id === openConversation && uuid.length > 0)
+            postReadMarker(id, uuid)
+    }
+
+    function postReadMarker(id, uuid) {
+        if (backend.archivePost && account.sessionId.length > 0)
+            backend.archivePost.sendMsgServer(account.sessionId, account.oaUrl("/messages/read", Unread.readMarker(id, uuid)))
     }
 
     function rebuild(items) {
@@ -190,13 +207,14 @@ QtObject {
             if (type === Logic.TYPE_FILE || type === Logic.TYPE_IMG || type === Logic.TYPE_VOICE)
                 data = account.parseJson(data) || {}
             server.push(Logic.entry(item.id, kind, String(item.name || ""), type >= 0 ? Logic.preview(type, data) : "",
-                                    Number(item.last_time) || 0, item.unread))
+                                    Number(item.last_time) || 0, 0))
+            unread = Unread.listed(unread, String(item.id), item.unread, item.unread_uuids, openConversation)
             if (kind === "group" && !groups.has(String(item.id))) {
                 var members = Array.isArray(item.members) ? item.members.map(String) : []
                 groups.remember(String(item.id), String(item.name || ""), members)
             }
         }
-        rebuild(Logic.mergeConversations(entries(), server, openConversation))
+        rebuild(Unread.applyCounts(Logic.mergeConversations(entries(), server, openConversation), unread))
         groups.rejoin()
     }
 
@@ -205,6 +223,8 @@ QtObject {
         openConversation = id
         openKind = kind
         openName = name || ""
+        unread = Unread.opened(unread, id)
+        postReadMarker(id, "")
         var row = rowOf(id)
         if (row < 0) {
             place(Logic.entry(id, kind, name, "", 0, 0))
@@ -271,6 +291,8 @@ QtObject {
             var mine = String(item.from) === account.me.uid
             var message = Messages.make(parsed, mine, mine ? account.me.name : String(item.fromName || ""), String(item.from))
             message.delivered = mine
+            if (!mine && id === openConversation)
+                unread = Unread.seen(unread, id, message.uuid)
             if (addMessage(id, message))
                 transfers.received(id, message)
         }
@@ -297,7 +319,8 @@ QtObject {
             return
         if (backend.single && parsed.uuid.length > 0)
             backend.single._slot_Msgcallbcak(jidOf(uid), parsed.uuid)
-        noteMessage(Logic.entry(uid, "user", name, Logic.preview(parsed.type, parsed.data), parsed.sendTime, 0), true)
+        noteIncoming(uid, parsed.uuid)
+        noteMessage(Logic.entry(uid, "user", name, Logic.preview(parsed.type, parsed.data), parsed.sendTime, 0))
         messageReceived(uid, "user", name, message)
         if (parsed.type === Logic.TYPE_SHAKING)
             shakeRequested()
@@ -321,8 +344,10 @@ QtObject {
         message.delivered = true
         if (!addMessage(room, message))
             return
+        if (!mine)
+            noteIncoming(room, parsed.uuid)
         noteMessage(Logic.entry(room, "group", groups.nameOf(room), Logic.preview(parsed.type, parsed.data),
-                                parsed.sendTime, 0), !mine)
+                                parsed.sendTime, 0))
         if (!mine)
             messageReceived(room, "group", groups.nameOf(room), message)
         transfers.received(room, message)
@@ -384,7 +409,7 @@ QtObject {
         var parsed = { "type": msgType, "data": data, "sendTime": now(), "uuid": uuid }
         var message = Messages.make(parsed, true, me.name, me.uid)
         addMessage(id, message)
-        noteMessage(Logic.entry(id, kindOf(id), "", Logic.preview(msgType, data), parsed.sendTime, 0), false)
+        noteMessage(Logic.entry(id, kindOf(id), "", Logic.preview(msgType, data), parsed.sendTime, 0))
         return message
     }
 
@@ -423,6 +448,7 @@ QtObject {
         history.dropPending()
         openConversation = ""
         drafts = ({})
+        unread = Unread.create()
         for (var id in lists)
             lists[id].destroy()
         lists = ({})

@@ -91,7 +91,7 @@ QtObject {
         remember(room, name, members)
         var creation = pendingCreation
         pendingCreation = null
-        chats.noteMessage(Logic.entry(room, "group", name, "", Number(createdAt), 0), false)
+        chats.noteMessage(Logic.entry(room, "group", name, "", Number(createdAt), 0))
         if (creation)
             announce(room, Messages.addedNotice(account.me.name, creation.names), creation.uuid, "")
     }

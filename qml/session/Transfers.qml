@@ -105,7 +105,7 @@ QtObject {
         })
         chats.sendPayload(upload.conversation, kind, data, uid)
         chats.noteMessage(Logic.entry(upload.conversation, chats.kindOf(upload.conversation), "",
-                                      Logic.preview(kind, parsed), chats.now(), 0), false)
+                                      Logic.preview(kind, parsed), chats.now(), 0))
     }
 
     // ---- downloads --------------------------------------------------------------------------------------
@@ -119,26 +119,63 @@ QtObject {
         return ""
     }
 
-    // A message that has just arrived (live or from the archive): pictures are fetched at once.
+    // A message that has just arrived (live or from the archive): pictures from the OA server are fetched
+    // at once, others on a click; a file or voice note fetched before is found in the records.
     function received(id, message) {
         if (message.type === Logic.TYPE_IMG)
-            fetchPicture(id, message)
+            fetchPicture(id, message, false)
+        else if (message.type === Logic.TYPE_FILE || message.type === Logic.TYPE_VOICE)
+            findReceivedFile(id, message)
+    }
+
+    function findReceivedFile(id, message) {
+        if (message.mine || !backend.download || !backend.download.receivedFilePath)
+            return
+        var path = String(backend.download.receivedFilePath(message.fileName, String(message.time), message.uuid))
+        if (path.length > 0)
+            chats.updateMessage(id, message.uuid, { "status": "done", "progress": 1, "localPath": path })
     }
 
     // path -> {conversation, uuid} of pictures on their way
     property var pictures: ({})
 
-    function fetchPicture(id, message) {
-        if (message.mine && message.localPath.length > 0)
+    // clicked: the user asked for a picture that does not come from the OA server.
+    function fetchPicture(id, message, clicked) {
+        if (message.mine && message.localPath.length > 0) {
+            checkPictureOnDisk(id, message.uuid, message.localPath)
             return
+        }
         var path = Logic.cachePath(cacheFolder(Logic.TYPE_IMG), message.uuid, message.fileName)
         if (path.length === 0)
             return
-        if (fileSize(path) === 0) {
-            pictures[path] = { "conversation": id, "uuid": message.uuid }
-            backend.download.downloadPicture(message.fileUrl, path)
+        if (fileSize(path) > 0) {
+            chats.updateMessage(id, message.uuid, { "localPath": path })
+            checkPictureOnDisk(id, message.uuid, path)
+            return
         }
-        chats.updateMessage(id, message.uuid, { "localPath": path })
+        var automatic = !backend.download.downloadPictureOnClick || Logic.fetchesWithoutClick(message.fileUrl, account.oaBaseUrl)
+        if (!automatic && !clicked) {
+            chats.updateMessage(id, message.uuid, { "status": "click" })
+            return
+        }
+        pictures[path] = { "conversation": id, "uuid": message.uuid }
+        chats.updateMessage(id, message.uuid, { "status": "", "localPath": path })
+        if (automatic)
+            backend.download.downloadPicture(message.fileUrl, path)
+        else
+            backend.download.downloadPictureOnClick(message.fileUrl, path)
+    }
+
+    function loadPicture(id, uuid) {
+        var message = chats.findMessage(id, uuid)
+        if (message && message.status === "click")
+            fetchPicture(id, message, true)
+    }
+
+    // A picture already on disk is shown only within the limits a download has.
+    function checkPictureOnDisk(id, uuid, path) {
+        if (backend.download && backend.download.pictureWithinLimits && !backend.download.pictureWithinLimits(path))
+            chats.updateMessage(id, uuid, { "status": "failed" })
     }
 
     function onPictureFinished(path, ok) {
@@ -155,7 +192,8 @@ QtObject {
 
     function fetchFile(id, uuid) {
         var message = chats.findMessage(id, uuid)
-        if (!message || !backend.download || message.status === "downloading")
+        // A file on disk already (downloaded now or before) is not fetched again.
+        if (!message || !backend.download || message.status === "downloading" || message.status === "done")
             return
         chats.updateMessage(id, uuid, { "status": "downloading", "progress": 0 })
         downloads.push({
@@ -165,8 +203,12 @@ QtObject {
                 var current = chats.findMessage(id, uuid)
                 if (!current)
                     return false
-                backend.download.downloadFile(current.fileUrl, current.fileName, current.type === Logic.TYPE_VOICE ? "3" : "1",
-                                              String(current.time), id, uuid)
+                var type = current.type === Logic.TYPE_VOICE ? "3" : "1"
+                if (backend.download.downloadFileOfSize)
+                    backend.download.downloadFileOfSize(current.fileUrl, current.fileName, type, String(current.time), id, uuid,
+                                                        current.fileSize)
+                else
+                    backend.download.downloadFile(current.fileUrl, current.fileName, type, String(current.time), id, uuid)
                 return true
             },
             "done": function (result) { transfers.downloadDone(id, uuid, result) }
@@ -177,6 +219,10 @@ QtObject {
         var message = chats.findMessage(id, uuid)
         if (!message)
             return
+        if (result.cancelled) {
+            chats.updateMessage(id, uuid, { "status": "", "progress": 0 })
+            return
+        }
         if (!result.ok) {
             chats.updateMessage(id, uuid, { "status": "failed" })
             return
@@ -193,6 +239,18 @@ QtObject {
             chats.updateMessage(current.conversation, current.uuid, { "progress": total > 0 ? received / total : 0 })
     }
 
+    // A download waiting for its turn is taken out of the queue; the running one is stopped by the back end.
+    function cancelDownload(id, uuid) {
+        var waiting = downloads.pending.filter(function (entry) { return entry.uuid !== uuid })
+        if (waiting.length !== downloads.pending.length) {
+            downloads.pending = waiting
+            chats.updateMessage(id, uuid, { "status": "", "progress": 0 })
+            return
+        }
+        if (downloads.current && downloads.current.uuid === uuid && backend.download.cancelDownload)
+            backend.download.cancelDownload(uuid)
+    }
+
     function openFile(id, uuid, folder) {
         var message = chats.findMessage(id, uuid)
         if (!message || !backend.download)
@@ -201,7 +259,8 @@ QtObject {
             backend.download.startSendfileExe(message.localPath, folder)
             return
         }
-        backend.download.startExe("", cacheFolder(Logic.TYPE_FILE) + message.fileName, String(message.time), folder, message.uuid)
+        var path = message.localPath.length > 0 ? message.localPath : cacheFolder(Logic.TYPE_FILE) + message.fileName
+        backend.download.startExe("", path, String(message.time), folder, message.uuid)
     }
 
     function savePicture(id, uuid) {
@@ -218,17 +277,24 @@ QtObject {
     function startRecording() {
         if (!backend.voice || recording)
             return
-        backend.voice.startRecorder(String(chats.now()) + "_" + account.me.uid)
         recordingSince = Date.now()
         recordingSeconds = 0
         recording = true
+        backend.voice.startRecorder(String(chats.now()) + "_" + account.me.uid)
     }
 
+    // The back end reports the running time; without that report the clock here counts.
     property Timer recordingClock: Timer {
         interval: 250
         repeat: true
-        running: transfers.recording
+        running: transfers.recording && !(transfers.backend.voice && transfers.backend.voice.recordingDuration !== undefined)
         onTriggered: transfers.recordingSeconds = Math.floor((Date.now() - transfers.recordingSince) / 1000)
+    }
+
+    function onVoiceInputMissing(reason) {
+        recording = false
+        notice(reason === 0 ? qsTr("没有找到麦克风，无法录音") : reason === 1 ? qsTr("录音失败，语音没有发送")
+                            : qsTr("没有录到声音，语音没有发送"))
     }
 
     function stopRecording(id, send) {
@@ -285,7 +351,22 @@ QtObject {
         function onSignalDownloadProcess(received, total) { transfers.onDownloadProgress(Number(received), Number(total)) }
         function onSignalReplyFinished(code, name, jid) { transfers.downloads.finish({ "ok": true, "name": String(name) }) }
         function onSignalDownloadError() { transfers.downloads.finish({ "ok": false }) }
+        function onSignalDownloadCancelled(key) {
+            var current = transfers.downloads.current
+            if (current && current.uuid === String(key))
+                transfers.downloads.finish({ "ok": false, "cancelled": true })
+        }
         function onSignalPictureFinished(path, ok) { transfers.onPictureFinished(String(path), ok) }
+        function onSignalOpenFailed(path) {
+            transfers.notice(qsTr("无法打开文件：%1").arg(Logic.safeFileName(String(path))))
+        }
+    }
+    property Connections voiceEvents: Connections {
+        target: transfers.backend ? transfers.backend.voice : null
+        ignoreUnknownSignals: true
+        function onVoiceInputMissing(reason) { transfers.onVoiceInputMissing(reason) }
+        function onRecordingDurationChanged(ms) { transfers.recordingSeconds = Math.floor(Number(ms) / 1000) }
+        function onPlayVoiceFailed(name) { transfers.notice(qsTr("无法播放这条语音")) }
     }
     property Connections shotEvents: Connections {
         target: transfers.backend ? transfers.backend.shot : null

@@ -144,6 +144,14 @@
         <source>● 正在录音 %1″</source>
         <translation>● Recording %1″</translation>
     </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>成员</source>
+        <translation>Members</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -340,10 +348,6 @@
         <translation>Online</translation>
     </message>
     <message>
-        <source>%1 秒后重新连接</source>
-        <translation>Connecting again in %1 s</translation>
-    </message>
-    <message>
         <source>正在连接…</source>
         <translation>Connecting…</translation>
     </message>
@@ -355,16 +359,20 @@
         <source>菜单</source>
         <translation>Menu</translation>
     </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>消息 (%1)</source>
-        <translation>Messages (%1)</translation>
+        <translation>Chats (%1)</translation>
     </message>
     <message>
         <source>消息</source>
-        <translation>Messages</translation>
+        <translation>Chats</translation>
     </message>
     <message>
         <source>联系人</source>
@@ -475,6 +483,12 @@
     <message>
         <source>图片下载失败</source>
         <translation>Picture not received</translation>
+    </message>
+    <message>
+        <source>点击加载图片
+%1</source>
+        <translation>Click to load the picture
+%1</translation>
     </message>
 </context>
 <context>
@@ -616,6 +630,26 @@
     <message>
         <source>文件上传不可用</source>
         <translation>File upload is not available</translation>
+    </message>
+    <message>
+        <source>没有找到麦克风，无法录音</source>
+        <translation>No microphone found: cannot record</translation>
+    </message>
+    <message>
+        <source>录音失败，语音没有发送</source>
+        <translation>Recording failed; the voice note was not sent</translation>
+    </message>
+    <message>
+        <source>没有录到声音，语音没有发送</source>
+        <translation>No sound was recorded; the voice note was not sent</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>无法播放这条语音</source>
+        <translation>This voice note cannot be played</translation>
     </message>
 </context>
 <context>

@@ -144,6 +144,14 @@
         <source>● 正在录音 %1″</source>
         <translation>● 正在录音 %1″</translation>
     </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>成员</source>
+        <translation>成员</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -340,10 +348,6 @@
         <translation>在线</translation>
     </message>
     <message>
-        <source>%1 秒后重新连接</source>
-        <translation>%1 秒后重新连接</translation>
-    </message>
-    <message>
         <source>正在连接…</source>
         <translation>正在连接…</translation>
     </message>
@@ -354,6 +358,10 @@
     <message>
         <source>菜单</source>
         <translation>菜单</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
     </message>
 </context>
 <context>
@@ -475,6 +483,16 @@
     <message>
         <source>图片下载失败</source>
         <translation>图片下载失败</translation>
+    </message>
+    <message>
+        <source>点击加载图片
+%1</source>
+        <translation>点击加载图片
+%1</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -639,6 +657,26 @@
     <message>
         <source>文件上传不可用</source>
         <translation>文件上传不可用</translation>
+    </message>
+    <message>
+        <source>没有找到麦克风，无法录音</source>
+        <translation>没有找到麦克风，无法录音</translation>
+    </message>
+    <message>
+        <source>录音失败，语音没有发送</source>
+        <translation>录音失败，语音没有发送</translation>
+    </message>
+    <message>
+        <source>没有录到声音，语音没有发送</source>
+        <translation>没有录到声音，语音没有发送</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>无法打开文件：%1</translation>
+    </message>
+    <message>
+        <source>无法播放这条语音</source>
+        <translation>无法播放这条语音</translation>
     </message>
 </context>
 <context>

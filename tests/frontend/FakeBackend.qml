@@ -93,12 +93,46 @@ QtObject {
         signal signalReplyFinished(int code, string name, string jid)
         signal signalDownloadError()
         signal signalPictureFinished(string strPictureName, bool bSuccess)
+        signal signalDownloadCancelled(string strUuidOrUrl)
+        signal signalOpenFailed(string strPath)
         property var files: []
+        property var sizes: []
         property var pictures: []
+        property var clickedPictures: []
+        property var cancelled: []
+        property var opened: []
+        // uuid -> path of files the received-file records know
+        property var recorded: ({})
         function strGetFilePath(type) { return "/cache/" + type + "/2024-01/" }
         function isDirExist(path) { return true }
-        function downloadFile(url, name, type, sendTime, jid, uuid) { files.push([url, name, type, sendTime, jid, uuid]) }
+        function downloadFileOfSize(url, name, type, sendTime, jid, uuid, size) {
+            files.push([url, name, type, sendTime, jid, uuid])
+            sizes.push(size)
+        }
         function downloadPicture(url, path) { pictures.push([url, path]) }
+        function downloadPictureOnClick(url, path) { clickedPictures.push([url, path]) }
+        function pictureWithinLimits(path) { return true }
+        function receivedFilePath(name, sendTime, uuid) { return recorded[uuid] || "" }
+        function cancelDownload(key) { cancelled.push(key); return true }
+        function startExe(exe, path, sendTime, folder, uuid) { opened.push(path) }
+    }
+
+    property QtObject conversations: QtObject {
+        signal sigReplyMessage(string strMsg)
+        property int requests: 0
+        function getConversationList(session, url) { requests += 1 }
+    }
+
+    property QtObject archiveFetch: QtObject {
+        signal sigReplyMessage(string strMsg)
+        property var urls: []
+        function getMsgServer(session, url) { urls.push(url) }
+        function strHexToText(hex) {
+            var bytes = ""
+            for (var i = 0; i + 1 < hex.length; i += 2)
+                bytes += "%" + hex.substring(i, i + 2)
+            return decodeURIComponent(bytes)
+        }
     }
 
     property QtObject archivePost: QtObject {

@@ -336,4 +336,97 @@ TestCase {
         session.logout(true)
         compare(session.chats.draftOf("3"), "")
     }
+
+    function conversationList(entries) {
+        fake.conversations.sigReplyMessage(JSON.stringify({ conversations: entries }))
+    }
+
+    function readMarkers() {
+        return fake.archivePost.urls.filter(function (url) { return url.indexOf("/messages/read?") > 0 })
+    }
+
+    // A message counts once whichever roads bring it (IM while offline, the server's list), and a message
+    // read in the open conversation stays read after the next login.
+    function test_unreadCountsOnceAndStaysRead() {
+        logIn()
+        var body = JSON.stringify({ type: "text", data: "while away", send_time: "100", name: "Bob", uuid: "m-1" })
+        fake.single.getSingleMsg(body, 7)
+        conversationList([{ id: "7", kind: "user", name: "Bob", last_type: "text", last_data: "", last_time: 100,
+                            unread: 1, unread_uuids: ["m-1"] }])
+        compare(session.chats.unreadTotal, 1)
+        conversationList([{ id: "7", kind: "user", name: "Bob", last_type: "text", last_data: "", last_time: 100,
+                            unread: 1, unread_uuids: ["m-1"] }])
+        compare(session.chats.unreadTotal, 1)
+
+        session.chats.openChat("7", "user", "Bob")
+        compare(session.chats.unreadTotal, 0)
+        compare(readMarkers(), ["http://127.0.0.1:8080/messages/read?with=7"])
+        fake.single.getSingleMsg(JSON.stringify({ type: "text", data: "seen", send_time: "101", uuid: "m-2" }), 7)
+        compare(session.chats.unreadTotal, 0)
+        compare(readMarkers()[1], "http://127.0.0.1:8080/messages/read?with=7&uuid=m-2")
+        // The list, still naming the first message before the marker reached the server, does not bring it back.
+        conversationList([{ id: "7", kind: "user", name: "Bob", last_type: "text", last_data: "", last_time: 101,
+                            unread: 1, unread_uuids: ["m-1"] }])
+        compare(session.chats.unreadTotal, 0)
+        compare(session.chats.model.get(0).unread, 0)
+    }
+
+    function test_unreadOfAnotherConversationStaysWhileOneIsOpen() {
+        logIn()
+        session.chats.openChat("7", "user", "Bob")
+        fake.single.getSingleMsg(JSON.stringify({ type: "text", data: "x", send_time: "5", uuid: "c-1" }), 8)
+        fake.single.getSingleMsg(JSON.stringify({ type: "text", data: "y", send_time: "6", uuid: "c-2" }), 8)
+        compare(session.chats.unreadTotal, 2)
+        compare(session.chats.model.get(0).cid, "8")
+        compare(session.chats.model.get(0).unread, 2)
+        compare(session.chats.model.get(0).preview, "y")
+    }
+
+    // The received-file records know a file fetched before: it opens from there instead of being fetched again.
+    function test_fileFetchedBeforeOpensFromItsRecord() {
+        logIn()
+        fake.download.recorded = { "f-9": "/home/u/Documents/brimlo_zelk/Cache/file/2024-01/plan.pdf" }
+        fake.single.getSingleMsg(JSON.stringify({ type: "file", uuid: "f-9", send_time: "100", name: "Bob",
+                                                  data: { file_name: "plan.pdf", file_size: 3, file_url: "http://127.0.0.1:8080/files/plan" } }), 7)
+        var message = session.chats.findMessage("7", "f-9")
+        compare(message.status, "done")
+        session.transfers.openFile("7", "f-9", false)
+        compare(fake.download.opened, ["/home/u/Documents/brimlo_zelk/Cache/file/2024-01/plan.pdf"])
+        session.transfers.fetchFile("7", "f-9")
+        compare(fake.download.files.length, 0)
+    }
+
+    function test_downloadsCanBeCancelled() {
+        logIn()
+        function fileMessage(uuid) {
+            return JSON.stringify({ type: "file", uuid: uuid, send_time: "100",
+                                    data: { file_name: uuid + ".bin", file_size: 1000, file_url: "http://127.0.0.1:8080/files/" + uuid } })
+        }
+        fake.single.getSingleMsg(fileMessage("d-1"), 7)
+        fake.single.getSingleMsg(fileMessage("d-2"), 7)
+        session.transfers.fetchFile("7", "d-1")
+        session.transfers.fetchFile("7", "d-2")
+        compare(fake.download.sizes, [1000])
+        session.transfers.cancelDownload("7", "d-2")  // still waiting: never asked for
+        compare(session.chats.findMessage("7", "d-2").status, "")
+        session.transfers.cancelDownload("7", "d-1")
+        compare(fake.download.cancelled, ["d-1"])
+        fake.download.signalDownloadCancelled("d-1")
+        compare(session.chats.findMessage("7", "d-1").status, "")
+        compare(fake.download.files.length, 1)
+        session.transfers.fetchFile("7", "d-2")
+        compare(fake.download.files.length, 2)
+    }
+
+    // Pictures from anywhere but the OA server wait for the user's click.
+    function test_foreignPictureWaitsForAClick() {
+        logIn()
+        fake.single.getSingleMsg(JSON.stringify({ type: "img", uuid: "p-7", send_time: "100",
+                                                  data: { file_name: "x.png", file_url: "http://tracker.example/x.png" } }), 7)
+        compare(fake.download.pictures.length, 0)
+        compare(session.chats.findMessage("7", "p-7").status, "click")
+        session.transfers.loadPicture("7", "p-7")
+        compare(fake.download.clickedPictures, [["http://tracker.example/x.png", "/cache/2/2024-01/p-7_x.png"]])
+        compare(session.chats.findMessage("7", "p-7").status, "")
+    }
 }

@@ -1,0 +1,292 @@
+// The real front end on the real back end, at its smallest window, in Chinese and in English (and, run with
+// QT_SCALE_FACTOR=2, at 200 %): every visible control lies inside the window and inside its parent, no two
+// sibling controls overlap, and no text is cut (a button's text elided, a text without elision wider than
+// its box). Texts that elide on purpose (names, previews, addresses) may elide.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "app/translator.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+constexpr qreal kSlack = 1.0;
+
+bool isA(const QObject* object, const char* className) {
+    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), className) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isControl(const QQuickItem* item) {
+    return isA(item, "QQuickControl") || isA(item, "QQuickText");
+}
+
+// Shown to the user: visible, not transparent, with a size.
+bool shown(const QQuickItem* item) {
+    return item->isVisible() && item->opacity() > 0.01 && item->width() > 0.5 && item->height() > 0.5;
+}
+
+QString describe(const QQuickItem* item) {
+    QString text = item->property("text").toString();
+    if (text.size() > 30) {
+        text = text.left(30) + QStringLiteral("…");
+    }
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QStringLiteral("%1 \"%2\" %3 at %4,%5 %6x%7")
+        .arg(QString::fromLatin1(item->metaObject()->className()), text, item->objectName())
+        .arg(scene.x())
+        .arg(scene.y())
+        .arg(scene.width())
+        .arg(scene.height());
+}
+
+// The part of the scene an item can be seen in: the window clipped by every clipping ancestor.
+QRectF visibleArea(const QQuickItem* item, const QRectF& window) {
+    QRectF area = window;
+    for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->clip()) {
+            area &= parent->mapRectToScene(QRectF(0, 0, parent->width(), parent->height()));
+        }
+    }
+    return area;
+}
+
+// A button's own text (its content item, or the text inside that), not the rows of a list.
+bool isButtonText(const QQuickItem* item) {
+    const QQuickItem* parent = item->parentItem();
+    for (int level = 0; parent && level < 2; ++level, parent = parent->parentItem()) {
+        if (isA(parent, "QQuickAbstractButton")) {
+            return !isA(parent, "QQuickItemDelegate");
+        }
+    }
+    return false;
+}
+
+// Inside a view the user can scroll: it may lie beyond the window until scrolled to.
+bool insideScrollable(const QQuickItem* item) {
+    for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (isA(parent, "QQuickFlickable") &&
+            (parent->property("contentHeight").toReal() > parent->height() + kSlack ||
+             parent->property("contentWidth").toReal() > parent->width() + kSlack)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString payload(const char* type, const QJsonValue& data, const char* uuid) {
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", type},
+                                                       {"data", data},
+                                                       {"send_time", "1700000000"},
+                                                       {"uuid", uuid},
+                                                       {"name", QStringLiteral("李四")}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+bool contains(const QRectF& outer, const QRectF& inner) {
+    return inner.left() >= outer.left() - kSlack && inner.top() >= outer.top() - kSlack &&
+           inner.right() <= outer.right() + kSlack && inner.bottom() <= outer.bottom() + kSlack;
+}
+
+void check(const QQuickItem* item, const QRectF& window, QStringList& faults) {
+    if (!shown(item)) {
+        return;
+    }
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF area = visibleArea(item, window);
+    // Scrolled out of a list: not on screen, not a fault.
+    const bool onScreen = area.intersects(scene);
+    if (isControl(item) && onScreen) {
+        if (!insideScrollable(item) && !contains(window, scene)) {
+            faults << QStringLiteral("outside the window: ") + describe(item);
+        }
+        const QQuickItem* parent = item->parentItem();
+        if (parent && parent->width() > 0 && parent->height() > 0 && !parent->clip()) {
+            const QRectF own(item->x(), item->y(), item->width(), item->height());
+            if (!contains(QRectF(0, 0, parent->width(), parent->height()), own)) {
+                faults << QStringLiteral("outside its parent: ") + describe(item) + QStringLiteral(" in ") +
+                              describe(parent);
+            }
+        }
+        if (isA(item, "QQuickText")) {
+            const int elide = item->property("elide").toInt();
+            const bool wraps = item->property("wrapMode").toInt() != 0;
+            if (item->property("truncated").toBool() && (elide == 0 || isButtonText(item))) {
+                faults << QStringLiteral("text cut: ") + describe(item);
+            } else if (elide == 0 && !wraps &&
+                       item->property("implicitWidth").toReal() > item->width() + kSlack) {
+                faults << QStringLiteral("text wider than its box: ") + describe(item);
+            } else if (elide == 0 && item->property("contentHeight").toReal() > item->height() + kSlack) {
+                faults << QStringLiteral("text taller than its box: ") + describe(item);
+            }
+        }
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (int i = 0; i < children.size(); ++i) {
+        const QQuickItem* a = children.at(i);
+        if (!shown(a) || !isControl(a)) {
+            continue;
+        }
+        const QRectF ra(a->x(), a->y(), a->width(), a->height());
+        for (int j = i + 1; j < children.size(); ++j) {
+            const QQuickItem* b = children.at(j);
+            if (!shown(b) || !isControl(b)) {
+                continue;
+            }
+            const QRectF overlap = ra & QRectF(b->x(), b->y(), b->width(), b->height());
+            if (overlap.width() > kSlack && overlap.height() > kSlack) {
+                faults << QStringLiteral("overlap: ") + describe(a) + QStringLiteral(" and ") + describe(b);
+            }
+        }
+    }
+    for (const QQuickItem* child : children) {
+        check(child, window, faults);
+    }
+}
+
+}  // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void nothingCoveredOrCut_data();
+    void nothingCoveredOrCut();
+
+private:
+    QObject* feature(const char* name) const { return m_session->property(name).value<QObject*>(); }
+    QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
+    void showMainPanel();
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+    QObject* m_session = nullptr;
+};
+
+QVariant TestLayout::invoke(QObject* target, const char* function, const QVariantList& args) {
+    QVariant result;
+    QVariant a[4];
+    for (int i = 0; i < args.size() && i < 4; ++i) {
+        a[i] = args.at(i);
+    }
+    QGenericArgument generic[4];
+    for (int i = 0; i < args.size() && i < 4; ++i) {
+        generic[i] = Q_ARG(QVariant, a[i]);
+    }
+    const bool invoked = QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result),
+                                                   generic[0], generic[1], generic[2], generic[3]);
+    if (!invoked) {
+        qWarning("%s could not be called", function);
+    }
+    return result;
+}
+
+void TestLayout::initTestCase() {
+    QCoreApplication::installTranslator(Translator::instance());
+    registerCreatableTypes();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    publishBackEnd(m_engine->rootContext());
+    QObject::connect(Translator::instance(), &Translator::languageChanged, m_engine.get(),
+                     &QQmlEngine::retranslate);
+    m_engine->load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    m_session = m_window->findChild<QObject*>(QStringLiteral("session"));
+    QVERIFY(m_session);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestLayout::cleanupTestCase() {
+    Translator::instance()->load(QStringLiteral("zh"));
+    m_engine.reset();
+}
+
+// The main panel as after a login, with what takes most room: a long name and signature, unread counts,
+// the reconnection banner, an open group conversation with a file, a picture and a notice.
+void TestLayout::showMainPanel() {
+    QObject* account = feature("account");
+    account->setProperty("me", QVariantMap{{"uid", "1"},
+                                           {"oid", "2"},
+                                           {"name", QStringLiteral("欧阳明月 Ouyang Mingyue")},
+                                           {"login", "ouyang"},
+                                           {"account", "2pq1"},
+                                           {"signature", QStringLiteral("今天在 302 会议室评审，有事请留言")},
+                                           {"department", ""}});
+    account->setProperty("state", QStringLiteral("in"));
+    QObject* im = feature("im");
+    im->setProperty("wantOnline", true);
+    im->setProperty("retrySeconds", 37);
+    QObject* chats = feature("chats");
+    const QString room = QStringLiteral("1700@conference.127.0.0.1");
+    invoke(feature("groups"), "remember", {room, QStringLiteral("产品评审小组"), QVariantList{"5"}});
+    invoke(chats, "onSingleMessage",
+           {payload("text", QStringLiteral("下午三点的评审会改到 302 会议室。"), "t-1"), "5"});
+    invoke(chats, "onSingleMessage", {payload("text", QStringLiteral("收到"), "t-2"), "6"});
+    QObject* panel = m_window->findChild<QObject*>(QStringLiteral("mainWindow"));
+    QVERIFY(panel);
+    invoke(panel, "open", {room, "group", QStringLiteral("产品评审小组")});
+    const QString routing = room + QStringLiteral("/2pq5/2pq1@127.0.0.1/PC1/id");
+    const QJsonObject file{{"file_name", QStringLiteral("2024 年度预算（修订版）.xlsx")},
+                           {"file_size", 482113},
+                           {"file_url", "http://127.0.0.1:1/f"}};
+    invoke(chats, "onGroupMessage", {routing, payload("file", file, "f-1")});
+    invoke(chats, "onGroupMessage",
+           {routing, payload("groupgeneral", QStringLiteral("张三邀请李四、王五加入了本群"), "g-1")});
+    invoke(chats, "onGroupMessage",
+           {routing,
+            payload("text", QStringLiteral("好的，我把预算表放在群里了，请大家在周五之前看一下。"), "t-3")});
+}
+
+void TestLayout::nothingCoveredOrCut_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("login zh") << "zh" << false;
+    QTest::newRow("login en") << "en" << false;
+    QTest::newRow("main zh") << "zh" << true;
+    QTest::newRow("main en") << "en" << true;
+}
+
+void TestLayout::nothingCoveredOrCut() {
+    QFETCH(QString, language);
+    QFETCH(bool, loggedIn);
+    Translator::instance()->load(language);
+    if (loggedIn && feature("account")->property("state").toString() != QLatin1String("in")) {
+        showMainPanel();
+    }
+    if (!loggedIn) {
+        feature("account")->setProperty("state", QStringLiteral("out"));
+    }
+    m_window->resize(m_window->minimumWidth(), m_window->minimumHeight());
+    QTRY_COMPARE(m_window->width(), m_window->minimumWidth());
+    QTest::qWait(300);
+    const QRectF window(0, 0, m_window->width(), m_window->height());
+    QStringList faults;
+    check(m_window->contentItem(), window, faults);
+    faults.removeDuplicates();
+    const QString shots = qEnvironmentVariable("BRIMLO_LAYOUT_SHOTS");
+    if (!shots.isEmpty()) {
+        QString name = QString::fromLatin1(QTest::currentDataTag());
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        m_window->grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1x%2 (scale %3):\n")
+                                              .arg(m_window->width())
+                                              .arg(m_window->height())
+                                              .arg(m_window->devicePixelRatio()) +
+                                          faults.join(QLatin1Char('\n'))));
+}
+
+BRIMLO_TEST_MAIN(TestLayout)
+#include "tst_layout.moc"
