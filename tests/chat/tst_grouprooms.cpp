@@ -3,12 +3,15 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <algorithm>
 
 #include "chat/chatpayload.h"
 #include "chat/roominvitation.h"
+#include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
-#include "imclient.h"
+#include "support/imclientfixture.h"
 #include "support/testenvironment.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -30,11 +33,13 @@ bool isInvitationFrom(const PeerMessage& m, const QString& roomJid) {
 class TestGroupRooms : public QObject {
     Q_OBJECT
     ProsodyFixture prosody;
+    ImClientFixture im;
     TalkRoomIntface* rooms = TalkRoomIntface::_sgetInstance();
     std::unique_ptr<XmppPeer> member12, member34, member56;
     QVector<RoomMessage> roomMessages;
     QVector<CreatedRoom> created;
     QString lobby;  // a room member56 owns
+    int markers = 0;
 
     QString conference(const QString& name) const {
         return name + QLatin1Char('@') + prosody.conferenceHost();
@@ -42,8 +47,7 @@ class TestGroupRooms : public QObject {
 
     bool waitForRoomMessage(const std::function<bool(const RoomMessage&)>& matches,
                             RoomMessage* found = nullptr, int timeoutMs = 10000) {
-        QDeadlineTimer deadline(timeoutMs);
-        do {
+        const auto match = [&] {
             for (const RoomMessage& m : roomMessages) {
                 if (matches(m)) {
                     if (found != nullptr) {
@@ -52,14 +56,26 @@ class TestGroupRooms : public QObject {
                     return true;
                 }
             }
-            QTest::qWait(10);
-        } while (!deadline.hasExpired());
-        return false;
+            return false;
+        };
+        return waitUntil(match, timeoutMs);
     }
     bool clientIsIn(XmppPeer& peer, const QString& roomJid) {
-        const QString occupant = roomJid + QLatin1Char('/') + imclient::account;
+        const QString occupant = roomJid + QLatin1Char('/') + im.account();
         return peer.waitForMessage(
             [&](const PeerMessage& m) { return m.type == QLatin1String("available") && m.from == occupant; });
+    }
+    // Sends the peer a message from the client and waits for it: whatever the client sent that peer before
+    // has arrived by then.
+    bool markerArrives(XmppPeer& peer) {
+        const QString marker = QStringLiteral("marker-%1").arg(++markers);
+        SingleChat::getInstance()->sendMsg(0, marker, peer.fullJid().section(QLatin1Char('/'), 0, 0), marker,
+                                           false, QStringLiteral("n"));
+        return peer.waitForMessage([&](const PeerMessage& m) { return m.body.contains(marker); });
+    }
+    static bool hasReceived(const XmppPeer& peer, const std::function<bool(const PeerMessage&)>& matches) {
+        const QList<PeerMessage> messages = peer.messages();
+        return std::any_of(messages.begin(), messages.end(), matches);
     }
     CreatedRoom create(const QString& memberList, const QString& users) {
         created.clear();
@@ -71,7 +87,7 @@ class TestGroupRooms : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-        QVERIFY(imclient::createAccounts(prosody, {"7pq12", "7pq34", "7pq56"}));
+        QVERIFY(im.createAccounts(prosody, {"7pq12", "7pq34", "7pq56"}));
         prosody.applyToEnvironment();
         connect(rooms, &TalkRoomIntface::_sig_appendGroudMsg, this,
                 [this](const QString& body, const QString& routing) {
@@ -81,11 +97,11 @@ private slots:
                 [this](const QString& list, const QString& jid, const QString& name, const QString& time) {
                     created.append({list, jid, name, time});
                 });
-        member12 = imclient::connectPeer(prosody, QStringLiteral("7pq12"));
-        member34 = imclient::connectPeer(prosody, QStringLiteral("7pq34"));
-        member56 = imclient::connectPeer(prosody, QStringLiteral("7pq56"));
+        member12 = im.connectPeer(prosody, QStringLiteral("7pq12"));
+        member34 = im.connectPeer(prosody, QStringLiteral("7pq34"));
+        member56 = im.connectPeer(prosody, QStringLiteral("7pq56"));
         QVERIFY(member12 && member34 && member56);
-        QVERIFY(imclient::login(prosody));
+        QVERIFY(im.logIn(prosody.port()));
     }
     void init() {
         roomMessages.clear();
@@ -127,25 +143,29 @@ private slots:
             QStringLiteral("{\"type\":\"groupgeneral\",\"data\":\"赵六邀请甲,乙加入了本群\"")));
         QVERIFY(notice.body.endsWith(
             QStringLiteral("\"uuid\":\"n-1\",\"name\":\"赵六\",\"groupname\":\"研发组\"}")));
-        QVERIFY2(
-            notice.routing.startsWith(room.roomJid + QLatin1Char('/') + imclient::account + QLatin1Char('/') +
-                                      imclient::bareJid(prosody, imclient::account) + QStringLiteral("/PC")),
-            qPrintable(notice.routing));
+        QVERIFY2(notice.routing.startsWith(room.roomJid + QLatin1Char('/') + im.account() + QLatin1Char('/') +
+                                           im.bareJid(im.account()) + QStringLiteral("/PC")),
+                 qPrintable(notice.routing));
 
-        const auto invited = [&](XmppPeer& peer) {
-            return peer.waitForMessage(
-                [&](const PeerMessage& m) { return isInvitationFrom(m, room.roomJid); },
-                invites12 || invites34 ? 3000 : 300);
-        };
-        QCOMPARE(invited(*member12), invites12);
-        QCOMPARE(invited(*member34), invites34);
+        const auto invitation = [&](const PeerMessage& m) { return isInvitationFrom(m, room.roomJid); };
+        if (!invites12 && !invites34) {
+            // Nothing the client sends marks the moment the invitations would go out: a bounded look.
+            QVERIFY(!member12->waitForMessage(invitation, 300));
+            QVERIFY(!member34->waitForMessage(invitation, 300));
+            return;
+        }
+        // The invitations go out together: once one has arrived, a later message comes after all of them.
+        QVERIFY((invites12 ? member12 : member34)->waitForMessage(invitation));
+        QVERIFY(markerArrives(*member12));
+        QVERIFY(markerArrives(*member34));
+        QCOMPARE(hasReceived(*member12, invitation), invites12);
+        QCOMPARE(hasReceived(*member34, invitation), invites34);
     }
 
     void createdRoomHasTheFixedConfiguration() {
         const CreatedRoom room = create(QStringLiteral("12,"), QStringLiteral("甲"));
         // The creator's account on a second connection is the room's owner and may read the form back.
-        std::unique_ptr<XmppPeer> owner =
-            imclient::connectPeer(prosody, imclient::account, QStringLiteral("owner"));
+        std::unique_ptr<XmppPeer> owner = im.connectPeer(prosody, im.account(), QStringLiteral("owner"));
         QVERIFY(owner);
         const QMap<QString, QStringList> form = owner->roomConfiguration(room.roomJid);
         QVERIFY(!form.isEmpty());
@@ -175,7 +195,7 @@ private slots:
         QVERIFY(member12->waitForMessage(
             [](const PeerMessage& m) { return m.viaRoom && m.body.contains(QStringLiteral("大家好")); },
             10000, &got));
-        QCOMPARE(got.from, room.roomJid + QLatin1Char('/') + imclient::account);
+        QCOMPARE(got.from, room.roomJid + QLatin1Char('/') + im.account());
         // The sender's own message comes back through the room, unchanged.
         RoomMessage own;
         QVERIFY(waitForRoomMessage([&](const RoomMessage& m) { return m.body == got.body; }, &own));
@@ -187,8 +207,8 @@ private slots:
         QVERIFY(waitForRoomMessage(
             [](const RoomMessage& m) { return m.body.contains(QStringLiteral("收到")); }, &reply));
         QCOMPARE(reply.body, QStringLiteral("{\"type\":\"text\",\"data\":\"收到\"}"));
-        QVERIFY(reply.routing.startsWith(room.roomJid + QStringLiteral("/7pq12/") +
-                                         imclient::bareJid(prosody, imclient::account)));
+        QVERIFY(
+            reply.routing.startsWith(room.roomJid + QStringLiteral("/7pq12/") + im.bareJid(im.account())));
     }
 
     // A room of someone else: the client joins from the invitation alone, and drops the replayed history.
@@ -196,14 +216,17 @@ private slots:
         lobby = conference(QStringLiteral("lobby"));
         QVERIFY(member56->joinRoom(lobby, QStringLiteral("7pq56")));
         member56->sendToRoom(lobby, QStringLiteral("history before the client came"));
-        QTest::qWait(200);
+        // Back from the room: it is in the room's history.
+        QVERIFY(member56->waitForMessage([](const PeerMessage& m) {
+            return m.viaRoom && m.body == QLatin1String("history before the client came");
+        }));
         member56->clear();
-        member56->invite(lobby, imclient::bareJid(prosody, imclient::account));
+        member56->invite(lobby, im.bareJid(im.account()));
         QVERIFY(clientIsIn(*member56, lobby));
 
         member56->sendToRoom(lobby, QStringLiteral("live"));
         QVERIFY(waitForRoomMessage([](const RoomMessage& m) { return m.body == QLatin1String("live"); }));
-        QTest::qWait(200);
+        // The room replays its history before live messages, on the same connection.
         QCOMPARE(roomMessages.size(), 1);
         // Entered already: a second join is refused.
         QVERIFY(!rooms->_bAddGroudRoom(lobby, QString()));
@@ -216,7 +239,13 @@ private slots:
         QVERIFY(member56->joinRoom(room, QStringLiteral("7pq56")));
         member56->keepNewRoomsLocked(false);
         QVERIFY(rooms->_bAddGroudRoom(room, QString()));
-        QTest::qWait(300);
+        // A message after the join on the same connection: once it has arrived, the server has turned the
+        // join away.
+        SingleChat::getInstance()->sendMsg(0, QStringLiteral("after join"),
+                                           im.bareJid(QStringLiteral("7pq56")), QStringLiteral("j-1"), false,
+                                           QStringLiteral("n"));
+        QVERIFY(member56->waitForMessage(
+            [](const PeerMessage& m) { return m.body.contains(QStringLiteral("after join")); }));
         member56->unlockRoom(room);
         QVERIFY(clientIsIn(*member56, room));
     }
@@ -227,7 +256,10 @@ private slots:
         QVERIFY(member56->joinRoom(conference(QStringLiteral("atelier")), QStringLiteral("7pq56")));
         QVERIFY(rooms->_bAddGroudRoom(conference(QStringLiteral("Atelier")), QString()));
         QVERIFY(clientIsIn(*member56, conference(QStringLiteral("atelier"))));
-        QTest::qWait(300);
+        // Once a message after that presence has reached the client, it has handled the presence.
+        member56->sendToRoom(conference(QStringLiteral("atelier")), QStringLiteral("after presence"));
+        QVERIFY(waitForRoomMessage(
+            [](const RoomMessage& m) { return m.body == QLatin1String("after presence"); }));
         QVERIFY(!rooms->_bAddGroudRoom(conference(QStringLiteral("atelier")), QString()));
     }
 
@@ -245,9 +277,9 @@ private slots:
 
     // A server bounces an undeliverable message back with its body; nobody said it in the room.
     void bouncedRoomMessageIsNotDelivered() {
-        gloox::MUCRoom room(nullptr, gloox::JID((lobby + QLatin1Char('/') + imclient::account).toStdString()),
+        gloox::MUCRoom room(nullptr, gloox::JID((lobby + QLatin1Char('/') + im.account()).toStdString()),
                             nullptr, nullptr);
-        gloox::Message bounce(gloox::Message::Error, gloox::JID(imclient::account.toStdString()), "bounced");
+        gloox::Message bounce(gloox::Message::Error, gloox::JID(im.account().toStdString()), "bounced");
         bounce.setFrom(gloox::JID((lobby + QStringLiteral("/7pq56")).toStdString()));
         RoomInvitation::getInstance()->handleMUCMessage(&room, bounce, true);
         QVERIFY(!waitForRoomMessage([](const RoomMessage& m) { return m.body == QLatin1String("bounced"); },
@@ -262,7 +294,7 @@ private slots:
         QVERIFY(member56->waitForMessage([](const PeerMessage& m) {
             return m.viaRoom && m.body.contains(QStringLiteral("after shake"));
         }));
-        const QString from = QStringLiteral("from='%1/%2'").arg(lobby, imclient::account);
+        const QString from = QStringLiteral("from='%1/%2'").arg(lobby, im.account());
         int emptyMessages = 0;
         for (const QString& xml : member56->incomingXml()) {
             if (xml.startsWith(QStringLiteral("<message")) && xml.contains(from) &&
@@ -313,12 +345,13 @@ private slots:
                               QString());
         rooms->_vDelGroudUser(QStringLiteral("12,"), QStringLiteral("甲"), unknown, QString(), QString(),
                               QString());
-        QVERIFY(!member12->waitForMessage(
-            [](const PeerMessage& m) { return m.type == QLatin1String("normal"); }, 300));
+        QVERIFY(markerArrives(*member12));
+        QVERIFY(
+            !hasReceived(*member12, [](const PeerMessage& m) { return m.type == QLatin1String("normal"); }));
     }
 
     void groupChatWorksAgainAfterRelogin() {
-        QVERIFY(imclient::relogin());
+        QVERIFY(im.relogin());
         QVERIFY(clientIsIn(*member56, lobby));
         member56->sendToRoom(lobby, QStringLiteral("after relogin"));
         QVERIFY(waitForRoomMessage(

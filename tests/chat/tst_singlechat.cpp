@@ -7,8 +7,9 @@
 #include "chat/chatpayload.h"
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
-#include "imclient.h"
+#include "support/imclientfixture.h"
 #include "support/testenvironment.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -32,19 +33,16 @@ bool sentInWindow(const QString& body, quint32 from, quint32 to,
 class TestSingleChat : public QObject {
     Q_OBJECT
     ProsodyFixture prosody;
+    ImClientFixture im;
     SingleChat* chat = SingleChat::getInstance();
     std::unique_ptr<XmppPeer> peer;  // 7pq2
     QVector<Received> received;
 
-    QString peerJid() const { return imclient::bareJid(prosody, QStringLiteral("7pq2")); }
-    QString clientJid() const { return imclient::bareJid(prosody, imclient::account); }
+    QString peerJid() const { return im.bareJid(QStringLiteral("7pq2")); }
+    QString clientJid() const { return im.bareJid(im.account()); }
 
     bool waitForReceived(int count, int timeoutMs = 10000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (received.size() < count && !deadline.hasExpired()) {
-            QTest::qWait(10);
-        }
-        return received.size() >= count;
+        return waitUntil([&] { return received.size() >= count; }, timeoutMs);
     }
     bool peerGets(const QString& body, PeerMessage* found = nullptr) {
         return peer->waitForMessage(
@@ -55,30 +53,31 @@ class TestSingleChat : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-        QVERIFY(imclient::createAccounts(prosody, {"7pq2", "12pq345", "12pq", "12pq7pq9", "ops"}));
+        QVERIFY(im.createAccounts(prosody, {"7pq2", "12pq345", "12pq", "12pq7pq9", "ops"}));
         prosody.applyToEnvironment();
         connect(chat, &SingleChat::getSingleMsg, this, [this](const QString& body, int gid) {
             received.append({body, gid});
         });
-        peer = imclient::connectPeer(prosody, QStringLiteral("7pq2"));
+        peer = im.connectPeer(prosody, QStringLiteral("7pq2"));
         QVERIFY(peer);
-    }
-    void init() {
-        received.clear();
-        peer->clear();
-    }
 
-    // Runs first: nothing has logged in yet.
-    void sendingBeforeLoginSendsNothing() {
+        // Before the login there is no client: sending does nothing.
         QCOMPARE(chat->getPClient(), nullptr);
         chat->sendMsg(0, QStringLiteral("early"), peerJid(), QStringLiteral("u0"), false,
                       QStringLiteral("n"));
         chat->_slot_Msgcallbcak(peerJid(), QStringLiteral("u0"));
-        QTest::qWait(300);
-        QVERIFY(peer->messages().isEmpty());
-
-        QVERIFY(imclient::login(prosody));
+        QVERIFY(im.logIn(prosody.port()));
         QCOMPARE(chat->getPClient(), LoginServer::getInstance()->getPLoginClient());
+        // Whatever was sent before reaches the peer before a message sent now.
+        chat->sendMsg(0, QStringLiteral("first after login"), peerJid(), QStringLiteral("u1"), false,
+                      QStringLiteral("n"));
+        QVERIFY(peer->waitForMessage(
+            [](const PeerMessage& m) { return m.body.contains(QStringLiteral("first after login")); }));
+        QCOMPARE(peer->messages().size(), 1);
+    }
+    void init() {
+        received.clear();
+        peer->clear();
     }
 
     void sendsThePayloadOfEveryType_data() {
@@ -168,7 +167,7 @@ private slots:
     void senderIdFromTheAccountName() {
         QFETCH(QString, senderAccount);
         QFETCH(int, gid);
-        std::unique_ptr<XmppPeer> sender = imclient::connectPeer(prosody, senderAccount);
+        std::unique_ptr<XmppPeer> sender = im.connectPeer(prosody, senderAccount);
         QVERIFY(sender);
         sender->sendChat(clientJid(), QStringLiteral("callbackmsg/x"));
         QVERIFY(waitForReceived(1));
@@ -177,7 +176,7 @@ private slots:
 
     // A sender without "pq" that is not the conference service is neither a user nor a room.
     void nonUserOutsideTheConferenceServiceIsDropped() {
-        std::unique_ptr<XmppPeer> sender = imclient::connectPeer(prosody, QStringLiteral("ops"));
+        std::unique_ptr<XmppPeer> sender = im.connectPeer(prosody, QStringLiteral("ops"));
         QVERIFY(sender);
         sender->sendChat(clientJid(), QStringLiteral("join me"));
         peer->sendChat(clientJid(), QStringLiteral("marker"));

@@ -6,15 +6,15 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
-#include "faults/imfaults.h"
+#include "faults/helperclient.h"
 #include "support/fakeoaserver.h"
+#include "support/imclientfixture.h"
 #include "support/testenvironment.h"
 #include "transfer/downloadmanager.h"
-
-using namespace imfaults;
 
 namespace {
 
@@ -31,15 +31,14 @@ QStringList filesUnder(const QString& folder) {
 
 class TestHostilePayloads : public QObject {
     Q_OBJECT
-private slots:
-    // The heartbeat would keep the process alive past the test.
-    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+    ImClientFixture im;
 
+private slots:
     void hostilePayloadsEndToEnd() {
         ProsodyFixture prosody;
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
         prosody.applyToEnvironment();
-        QVERIFY(createAccounts(prosody));
+        QVERIFY(im.createAccounts(prosody, {im.accountOf(2)}));
         FakeOaServer oa;
         QVERIFY(oa.start());
         oa.setDefaultReply(FakeOaReply::withBody("fetched"));
@@ -47,20 +46,22 @@ private slots:
 
         // Both signals come from the receive thread: collected on this thread.
         QStringList chats;
-        int roomMessages = 0;
+        QStringList roomMessages;
         QObject receiver;  // ends the connections below before the variables they use
         connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, &receiver,
                 [&](const QString& body, int) { chats << body; });
         connect(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg, &receiver,
-                [&] { ++roomMessages; });
+                [&](const QString& first, const QString& second) {
+                    roomMessages << (first.startsWith(QLatin1Char('{')) ? first : second);
+                });
         HelperClient helper(prosody.port(), testenv::home() + QStringLiteral("/helper"));
-        ConnectedCount connected;
-        login(prosody.port());
-        QVERIFY(connected.waitFor(1, 15000));
+        QVERIFY(im.logIn(prosody.port()));
         QVERIFY(helper.waitFor(QStringLiteral("connected"), 15000));
         QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(room, QString()));
         helper.command(QStringLiteral("room ") + room);
-        QTest::qWait(1500);
+        QVERIFY(syncRoom(helper, room, QStringLiteral("sync"),
+                         [&](const QString& text) { return roomMessages.filter(text).size() > 0; }));
+        const int probes = roomMessages.size();
 
         const QString escape = QStringLiteral("../../../../../escape.txt");
         const QString fileData = QStringLiteral(R"({"file_name":"%1","file_url":"%2"})")
@@ -74,14 +75,20 @@ private slots:
             QStringLiteral("1 ") + fileData,
         };
         for (const QString& payload : hostile) {
-            helper.command(QStringLiteral("typed %1 %2").arg(bareJid(1), payload));
+            helper.command(QStringLiteral("typed %1 %2").arg(im.bareJid(im.account()), payload));
             helper.command(QStringLiteral("roomtyped %1 %2").arg(room, payload));
         }
-        helper.command(QStringLiteral("chat %1 still-working").arg(bareJid(1)));
+        helper.command(QStringLiteral("chat %1 still-working").arg(im.bareJid(im.account())));
         QTRY_VERIFY_WITH_TIMEOUT(!chats.isEmpty() && chats.last().contains(QStringLiteral("still-working")),
                                  20000);
         QCOMPARE(chats.count(), hostile.size() + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(roomMessages >= hostile.size(), 20000);
+        // Counted apart from probes that were still on their way.
+        const auto hostileInRoom = [&] {
+            return int(
+                std::count_if(roomMessages.begin() + probes, roomMessages.end(),
+                              [](const QString& body) { return !body.contains(QStringLiteral("-probe-")); }));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hostileInRoom() >= hostile.size(), 20000);
 
         // What a front end does with the file message: fetch it under the name it carries.
         QString received;
@@ -100,7 +107,7 @@ private slots:
         QSignalSpy failed(DownLoadManager::getInstance(), &DownLoadManager::signalDownloadError);
         DownLoadManager::getInstance()->downloadFile(oa.url(QStringLiteral("/files/escape.txt")), received,
                                                      QStringLiteral("1"), QStringLiteral("1579055000"),
-                                                     bareJid(2), QStringLiteral("hostile"));
+                                                     im.bareJid(im.accountOf(2)), QStringLiteral("hostile"));
         QTRY_VERIFY(finished.count() + failed.count() == 1);
         // Besides the records in the data folder, the only new file is the fetched one, in the cache.
         const QString cache = testenv::dataFolder() + QStringLiteral("/Cache/");

@@ -6,10 +6,9 @@
 
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
-#include "faults/imfaults.h"
+#include "faults/helperclient.h"
+#include "support/imclientfixture.h"
 #include "support/testenvironment.h"
-
-using namespace imfaults;
 
 namespace {
 
@@ -21,10 +20,9 @@ QString dataOf(const QString& body) {
 
 class TestImRecovery : public QObject {
     Q_OBJECT
-private slots:
-    // The heartbeat would keep the process alive past the test.
-    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+    ImClientFixture im;
 
+private slots:
     void initTestCase() {
         connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, this,
                 [this](const QString& body, int) { m_chats << dataOf(body); });
@@ -38,13 +36,11 @@ private slots:
         ProsodyFixture prosody;
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
         prosody.applyToEnvironment();
-        QVERIFY(createAccounts(prosody));
+        QVERIFY(im.createAccounts(prosody, {im.accountOf(2)}));
         const QString room = QStringLiteral("recovery@") + prosody.conferenceHost();
 
         HelperClient helper(prosody.port(), testenv::home() + QStringLiteral("/helper"));
-        ConnectedCount connected;
-        login(prosody.port());
-        QVERIFY(connected.waitFor(1, 15000));
+        QVERIFY(im.logIn(prosody.port()));
         QVERIFY(helper.waitFor(QStringLiteral("connected"), 15000));
         QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(room, QString()));
         helper.command(QStringLiteral("room ") + room);
@@ -54,7 +50,7 @@ private slots:
         QVERIFY2(prosody.restart(), qPrintable(prosody.lastError()));
 
         // The heartbeat notices the silence and logs in again (four unanswered pings, 10 s apart).
-        QVERIFY(connected.waitFor(2, 90000));
+        QVERIFY(im.waitForConnections(2, 90000));
         QVERIFY(helper.waitFor(QStringLiteral("connected"), 90000, 2));
         exchange(helper, room, QStringLiteral("after"), 10);
     }
@@ -62,12 +58,14 @@ private slots:
 private:
     // Both directions, one to one and through the room; every message must arrive exactly as sent.
     void exchange(HelperClient& helper, const QString& room, const QString& tag, int count) {
-        syncRoom(helper, room, tag);
+        QVERIFY(syncRoom(helper, room, tag,
+                         [this](const QString& text) { return m_roomMessages.contains(text); }));
         for (int i = 0; i < count; ++i) {
             const QString mine = QStringLiteral("%1-mine-%2").arg(tag).arg(i);
             const QString theirs = QStringLiteral("%1-theirs-%2").arg(tag).arg(i);
-            SingleChat::getInstance()->sendMsg(0, mine, bareJid(2), mine, false, QStringLiteral("me"));
-            helper.command(QStringLiteral("chat %1 %2").arg(bareJid(1), theirs));
+            SingleChat::getInstance()->sendMsg(0, mine, im.bareJid(im.accountOf(2)), mine, false,
+                                               QStringLiteral("me"));
+            helper.command(QStringLiteral("chat %1 %2").arg(im.bareJid(im.account()), theirs));
             TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(
                 0, mine + QStringLiteral("-room"), room, QStringLiteral("me"), QStringLiteral("room"), mine);
             helper.command(QStringLiteral("roommsg %1 %2-room").arg(room, theirs));
@@ -82,25 +80,6 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(m_roomMessages.contains(theirs + QStringLiteral("-room")), 10000);
             QCOMPARE(m_chats.count(theirs), 1);
         }
-    }
-
-    // Room joins complete asynchronously: wait until a message of each side has come through the room.
-    void syncRoom(HelperClient& helper, const QString& room, const QString& tag) {
-        const QString probe = tag + QStringLiteral("-probe");
-        QDeadlineTimer deadline(30000);
-        bool theirsArrived = false;
-        bool mineArrived = false;
-        while (!(theirsArrived && mineArrived) && !deadline.hasExpired()) {
-            helper.command(QStringLiteral("roommsg %1 %2-theirs").arg(room, probe));
-            TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, probe + QStringLiteral("-mine"), room,
-                                                               QStringLiteral("me"), QStringLiteral("room"),
-                                                               probe);
-            mineArrived =
-                mineArrived || helper.waitFor(QStringLiteral("room ") + probe + QStringLiteral("-mine"), 500);
-            QTest::qWait(200);
-            theirsArrived = theirsArrived || m_roomMessages.contains(probe + QStringLiteral("-theirs"));
-        }
-        QVERIFY(theirsArrived && mineArrived);
     }
 
     QStringList m_chats;

@@ -5,23 +5,21 @@
 #include <QtTest>
 
 #include "chat/singlechat.h"
-#include "faults/imfaults.h"
+#include "faults/helperclient.h"
+#include "support/imclientfixture.h"
 #include "support/tcpproxy.h"
 #include "support/testenvironment.h"
 
-using namespace imfaults;
-
 class TestImStall : public QObject {
     Q_OBJECT
-private slots:
-    // The heartbeat would keep the process alive past the test.
-    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+    ImClientFixture im;
 
+private slots:
     void stalledConnectionLogsInAgain() {
         ProsodyFixture prosody;
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
         prosody.applyToEnvironment();
-        QVERIFY(createAccounts(prosody));
+        QVERIFY(im.createAccounts(prosody, {im.accountOf(2)}));
         TcpProxy proxy;
         QVERIFY(proxy.start(prosody.port()));
 
@@ -46,11 +44,9 @@ private slots:
                 [&] { ++reconnections; });
 
         HelperClient helper(prosody.port(), testenv::home() + QStringLiteral("/helper"));
-        ConnectedCount connected;
-        login(proxy.port());
-        QVERIFY(connected.waitFor(1, 15000));
+        QVERIFY(im.logIn(proxy.port()));
         QVERIFY(helper.waitFor(QStringLiteral("connected"), 15000));
-        helper.command(QStringLiteral("chat %1 before").arg(bareJid(1)));
+        helper.command(QStringLiteral("chat %1 before").arg(im.bareJid(im.account())));
         QTRY_VERIFY_WITH_TIMEOUT(chats.contains(QStringLiteral("before")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sent >= 1, 5000);
 
@@ -60,9 +56,10 @@ private slots:
         for (int round = 0; sentBeforeStall != sent; ++round) {
             sentBeforeStall = sent;
             const QString flush = QStringLiteral("flush-%1").arg(round);
-            SingleChat::getInstance()->sendMsg(0, flush, bareJid(2), flush, false, QStringLiteral("me"));
+            SingleChat::getInstance()->sendMsg(0, flush, im.bareJid(im.accountOf(2)), flush, false,
+                                               QStringLiteral("me"));
             QVERIFY(helper.waitFor(QStringLiteral("chat 1 ") + flush, 10000));
-            helper.command(QStringLiteral("chat %1 %2-back").arg(bareJid(1), flush));
+            helper.command(QStringLiteral("chat %1 %2-back").arg(im.bareJid(im.account()), flush));
             QTRY_VERIFY_WITH_TIMEOUT(chats.contains(flush + QStringLiteral("-back")), 10000);
         }
         proxy.setForwarding(false);
@@ -71,13 +68,14 @@ private slots:
         QCOMPARE(reconnections, 0);
         proxy.setForwarding(true);
         QTRY_COMPARE_WITH_TIMEOUT(reconnections, 1, 30000);
-        QVERIFY(connected.waitFor(2, 30000));
+        QVERIFY(im.waitForConnections(2, 30000));
         QCOMPARE(lost, 4);
 
         const QString mine = QStringLiteral("after-stall-mine");
-        SingleChat::getInstance()->sendMsg(0, mine, bareJid(2), mine, false, QStringLiteral("me"));
+        SingleChat::getInstance()->sendMsg(0, mine, im.bareJid(im.accountOf(2)), mine, false,
+                                           QStringLiteral("me"));
         QVERIFY(helper.waitFor(QStringLiteral("chat 1 ") + mine, 10000));
-        helper.command(QStringLiteral("chat %1 after-stall-theirs").arg(bareJid(1)));
+        helper.command(QStringLiteral("chat %1 after-stall-theirs").arg(im.bareJid(im.account())));
         QTRY_VERIFY_WITH_TIMEOUT(chats.contains(QStringLiteral("after-stall-theirs")), 10000);
         QCOMPARE(chats.count(QStringLiteral("after-stall-theirs")), 1);
     }

@@ -10,10 +10,10 @@
 
 #include "app/logsink.h"
 #include "chat/singlechat.h"
-#include "faults/imfaults.h"
 #include "im/register.h"
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
+#include "support/imclientfixture.h"
 #include "support/testenvironment.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/downloadmanager.h"
@@ -23,8 +23,6 @@
 #include "webservices/conversationlist.h"
 #include "webservices/loginwebserver.h"
 #include "webservices/logoutwebserver.h"
-
-using namespace imfaults;
 
 namespace {
 
@@ -48,10 +46,9 @@ QString allLogText() {
 
 class TestSessionLogs : public QObject {
     Q_OBJECT
-private slots:
-    // The heartbeat would keep the process alive past the test.
-    void cleanupTestCase() { LoginServer::getInstance()->logoutServer(); }
+    ImClientFixture im;
 
+private slots:
     void initTestCase() {
         qputenv("BRIMLO_IM_REGISTRATION_PASSWORD", registrationPassword.toUtf8());
         FileIo().IsIniPath();
@@ -61,7 +58,7 @@ private slots:
         ProsodyFixture prosody;
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
         prosody.applyToEnvironment();
-        QVERIFY(createAccounts(prosody));
+        QVERIFY(im.createAccounts(prosody, {im.accountOf(2)}));
 
         FakeOaServer oa;
         QVERIFY(oa.start());
@@ -70,7 +67,7 @@ private slots:
                 QJsonObject{
                     {QStringLiteral("flag"), true},
                     {QStringLiteral("JSESSIONID1"), sessionId},
-                    {QStringLiteral("im"), QJsonObject{{QStringLiteral("password"), passwordOf(1)}}},
+                    {QStringLiteral("im"), QJsonObject{{QStringLiteral("password"), im.password()}}},
                 })
                 .toJson(QJsonDocument::Compact);
         oa.setRoute("/login", FakeOaReply::json(loginReply));
@@ -86,16 +83,14 @@ private slots:
         web.loginWebServer(oa.url(QStringLiteral("/login?user=alice&password=") + webPassword));
         QTRY_COMPARE(webReply.count(), 1);
 
-        ConnectedCount connected;
-        login(prosody.port());
-        QVERIFY(connected.waitFor(1, 15000));
+        QVERIFY(im.logIn(prosody.port()));
         // Delivered from the receive thread: counted on this thread.
         int chats = 0;
         QObject receiver;  // ends the connections below before the variables they use
         connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, &receiver, [&] { ++chats; });
-        SingleChat::getInstance()->sendMsg(0, QStringLiteral("hello"), bareJid(1), QStringLiteral("u1"),
-                                           false, QStringLiteral("alice"));
-        SingleChat::getInstance()->_slot_Msgcallbcak(bareJid(1), QStringLiteral("u1"));
+        SingleChat::getInstance()->sendMsg(0, QStringLiteral("hello"), im.bareJid(im.account()),
+                                           QStringLiteral("u1"), false, QStringLiteral("alice"));
+        SingleChat::getInstance()->_slot_Msgcallbcak(im.bareJid(im.account()), QStringLiteral("u1"));
         QTRY_COMPARE_WITH_TIMEOUT(chats, 2, 10000);
 
         const QString upload = testenv::home() + QStringLiteral("/a.txt");
@@ -109,9 +104,10 @@ private slots:
         QTRY_COMPARE(uploaded.count(), 1);
 
         QSignalSpy downloaded(DownLoadManager::getInstance(), &DownLoadManager::signalReplyFinished);
-        DownLoadManager::getInstance()->downloadFile(
-            oa.url(QStringLiteral("/files/a.txt?") + cookieQuery), QStringLiteral("a.txt"),
-            QStringLiteral("1"), QStringLiteral("1579055000"), bareJid(2), QStringLiteral("u2"));
+        DownLoadManager::getInstance()->downloadFile(oa.url(QStringLiteral("/files/a.txt?") + cookieQuery),
+                                                     QStringLiteral("a.txt"), QStringLiteral("1"),
+                                                     QStringLiteral("1579055000"),
+                                                     im.bareJid(im.accountOf(2)), QStringLiteral("u2"));
         QTRY_COMPARE(downloaded.count(), 1);
 
         const int before = oa.requestCount();
@@ -125,21 +121,21 @@ private slots:
 
         Register::getInstance()->registerToServer(QStringLiteral("9"), webPassword,
                                                   QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
-                                                  QString::number(prosody.port()), organisation);
+                                                  QString::number(prosody.port()), im.organisation());
         LoginServer::getInstance()->reloginSever();
-        QVERIFY(connected.waitFor(2, 15000));
+        QVERIFY(im.waitForConnections(2, 15000));
 
         QSignalSpy loggedOut(LogoutWebServer::getInstance(), &LogoutWebServer::sigReplyMessage);
         LogoutWebServer::getInstance()->logoutServer(oa.url(QStringLiteral("/logout")), sessionId, 1);
         QTRY_COMPARE(loggedOut.count(), 1);
-        LoginServer::getInstance()->logoutServer();
-        QTest::qWait(200);
+        // Every line of the client's threads is written once they have ended.
+        im.logOut();
         qInstallMessageHandler(nullptr);
 
         const QString log = allLogText();
         QVERIFY2(log.contains(QStringLiteral("logoutServer bFlag")), "the session reached the log");
         FileIo fileIo;
-        const QStringList secrets{webPassword, passwordOf(1), sessionId, registrationPassword};
+        const QStringList secrets{webPassword, im.password(), sessionId, registrationPassword};
         for (const QString& secret : secrets) {
             QVERIFY2(!log.contains(secret), qPrintable(secret));
             QVERIFY2(!log.contains(fileIo.tobase64string(secret)), qPrintable(secret));

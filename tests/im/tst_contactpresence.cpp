@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "chat/imclient.h"
 #include "im/contactpresence.h"
 #include "im/loginserver.h"
+#include "support/imclientfixture.h"
 #include "support/testenvironment.h"
 
 // The client is 7pq1; peers are plain clients of the same server. Every stanza a peer gets is seen in its
@@ -13,10 +13,11 @@
 class TestContactPresence : public QObject {
     Q_OBJECT
     ProsodyFixture prosody;
+    ImClientFixture im;
     ContactPresence* presence = ContactPresence::getInstance();
     std::unique_ptr<XmppPeer> colleague;  // 7pq2
 
-    QString jidOf(const QString& account) const { return imclient::bareJid(prosody, account); }
+    QString jidOf(const QString& account) const { return im.bareJid(account); }
 
     static bool xmlArrived(XmppPeer& peer, const QStringList& parts) {
         return QTest::qWaitFor(
@@ -38,16 +39,13 @@ class TestContactPresence : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-        QVERIFY(imclient::createAccounts(prosody, {"7pq2", "7pq3", "mallory"}));
+        QVERIFY(im.createAccounts(prosody, {"7pq2", "7pq3", "mallory"}));
         prosody.applyToEnvironment();
-        QVERIFY(imclient::login(prosody));
-        colleague = imclient::connectPeer(prosody, QStringLiteral("7pq2"));
+        QVERIFY(im.logIn(prosody.port()));
+        colleague = im.connectPeer(prosody, QStringLiteral("7pq2"));
         QVERIFY(colleague);
     }
-    void cleanupTestCase() {
-        colleague.reset();
-        LoginServer::getInstance()->logoutServer();
-    }
+    void cleanupTestCase() { colleague.reset(); }
 
     void statusRules_data() {
         QTest::addColumn<int>("type");
@@ -105,7 +103,7 @@ private slots:
                                   10000);
 
         // A second device online wins over the away one; when it leaves, away shows again.
-        auto secondDevice = imclient::connectPeer(prosody, QStringLiteral("7pq2"), QStringLiteral("phone"));
+        auto secondDevice = im.connectPeer(prosody, QStringLiteral("7pq2"), QStringLiteral("phone"));
         QVERIFY(secondDevice);
         QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq2")), QStringLiteral("online"),
                                   10000);
@@ -139,12 +137,12 @@ private slots:
 
     // Watching a colleague asks for their presence; a stranger's request is not accepted.
     void watchingAsksOnceAndStrangersAreRefused() {
-        auto other = imclient::connectPeer(prosody, QStringLiteral("7pq3"));
+        auto other = im.connectPeer(prosody, QStringLiteral("7pq3"));
         QVERIFY(other);
         presence->watch(QStringLiteral("7pq3"));
         QVERIFY(xmlArrived(*other, {"type='subscribe'", "from='" + jidOf("7pq1")}));
 
-        auto stranger = std::make_unique<XmppPeer>(QStringLiteral("mallory"), imclient::passwordOf("mallory"),
+        auto stranger = std::make_unique<XmppPeer>(QStringLiteral("mallory"), im.passwordOf("mallory"),
                                                    prosody.domain(), prosody.port(), prosody.caFile());
         QVERIFY(stranger->connectAndWait());
         stranger->sendXml(QStringLiteral("<presence to='%1' type='subscribe'/>").arg(jidOf("7pq1")));

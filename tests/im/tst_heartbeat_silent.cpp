@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "im/loginserver.h"
-#include "imsignals.h"
+#include "support/imclientfixture.h"
 #include "support/logcapture.h"
 #include "support/prosodyfixture.h"
 #include "support/tcpproxy.h"

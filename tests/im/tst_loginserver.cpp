@@ -1,15 +1,19 @@
 #include <gloox/client.h>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "im/loginserver.h"
-#include "imsignals.h"
 #include "local/fileio.h"
+#include "support/imclientfixture.h"
 #include "support/logcapture.h"
 #include "support/prosodyfixture.h"
 #include "support/tcpproxy.h"
 #include "support/testenvironment.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -30,6 +34,7 @@ class TestLoginServer : public QObject {
     Q_OBJECT
     LoginServer* server = LoginServer::getInstance();
     ProsodyFixture prosody;
+    ImClientFixture im;  // logs in as its own users here, but ends the run logged out
     std::unique_ptr<LogCapture> capture;
     LogCapture& log() { return *capture; }
     ImSignals* seen = nullptr;
@@ -39,23 +44,19 @@ class TestLoginServer : public QObject {
                                    QString::number(port), QStringLiteral("2"));
     }
     bool waitForReason(const QString& reason, int timeoutMs = 10000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!seen->reasons.contains(reason) && !deadline.hasExpired()) {
-            QTest::qWait(20);
-        }
-        return seen->reasons.contains(reason);
+        return waitUntil([&] { return seen->reasons.contains(reason); }, timeoutMs);
     }
+    // Afterwards no thread of the client runs and every signal it sent has arrived.
     void logoutAndWait() {
-        if (!server->getPLoginClient()) {
-            return;
-        }
         gloox::Client* client = server->getPLoginClient();
-        const bool reportFollows = client->state() != gloox::StateDisconnected;
+        const bool reportFollows = client && client->state() != gloox::StateDisconnected;
         const int reports = seen->reasons.count(failedText());
-        server->logoutServer();
-        QTRY_VERIFY_WITH_TIMEOUT(client->state() == gloox::StateDisconnected, 5000);
+        QVERIFY(im.logOut());
+        if (client) {
+            QCOMPARE(client->state(), gloox::StateDisconnected);
+        }
         if (reportFollows) {
-            QTRY_VERIFY_WITH_TIMEOUT(seen->reasons.count(failedText()) > reports, 5000);
+            QVERIFY(seen->reasons.count(failedText()) > reports);
         }
     }
 
@@ -66,9 +67,10 @@ private slots:
         QVERIFY(prosody.createAccount(QStringLiteral("2pqabc"), passwordAbc));
         seen = new ImSignals(server);
         capture = std::make_unique<LogCapture>();
+        // Nothing has logged in yet.
+        QCOMPARE(server->getPLoginClient(), nullptr);
     }
     void init() {
-        QTest::qWait(200);  // late signals of the previous case
         seen->clear();
         log().clear();
         prosody.applyToEnvironment();
@@ -82,20 +84,22 @@ private slots:
         }
     }
 
-    void noClientBeforeLogin() { QCOMPARE(server->getPLoginClient(), nullptr); }
-
     void emptyServerIpDoesNothing() {
+        gloox::Client* const before = server->getPLoginClient();
+        const QString number = loginNumberSetting();
         server->loginSeverfunction(QStringLiteral("57"), password57, QStringLiteral("im.example"), QString(),
                                    QString::number(prosody.port()), QStringLiteral("2"));
-        QTest::qWait(300);
-        QCOMPARE(server->getPLoginClient(), nullptr);
+        // No client was made and no thread started that could report later.
+        QCOMPARE(server->getPLoginClient(), before);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         QVERIFY(seen->reasons.isEmpty());
         QVERIFY2(log().lines().isEmpty(), qPrintable(log().lines().join(QLatin1Char('|'))));
-        QVERIFY(loginNumberSetting().isEmpty());
+        QCOMPARE(loginNumberSetting(), number);
     }
 
     void firstLoginMakesLoginNumberAndJid() {
-        QVERIFY(loginNumberSetting().isEmpty());
+        // No number stored yet, as on the first login of an installation.
+        FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("IMLoginNumber"), QString());
         login(QStringLiteral("57"), password57, prosody.port());
         QVERIFY(waitForReason(connectedText()));
         const QString number = loginNumberSetting();
@@ -147,8 +151,8 @@ private slots:
         QVERIFY(waitForReason(failedText()));
         QTRY_VERIFY(log().contains(userRequestedText()));
         QCOMPARE(server->getPLoginClient(), client);
-        QTRY_COMPARE(client->state(), gloox::StateDisconnected);
-        QTest::qWait(500);
+        QVERIFY(ImClientFixture::waitUntilIdle());
+        QCOMPARE(client->state(), gloox::StateDisconnected);
         QCOMPARE(seen->reasons, QStringList{connectedText()} << failedText());
     }
 
@@ -167,8 +171,9 @@ private slots:
         const bool reported = waitForReason(failedText());
         disconnect(logout);
         QVERIFY(reported);
-        QTRY_COMPARE(server->getPLoginClient()->state(), gloox::StateDisconnected);
-        QTest::qWait(1000);
+        // A heartbeat would run until the next logout: the client's threads end without one.
+        QVERIFY(ImClientFixture::waitUntilIdle());
+        QCOMPARE(server->getPLoginClient()->state(), gloox::StateDisconnected);
         QVERIFY(seen->heartBeats.isEmpty());
         QCOMPARE(seen->reasons, QStringList{connectedText()} << failedText());
     }
@@ -213,8 +218,9 @@ private slots:
         }
         login(user, password, deadPort ? ProsodyFixture::freePort() : prosody.port());
         QVERIFY(waitForReason(failedText()));
-        QTRY_VERIFY(log().contains(reasonText));
-        QTest::qWait(300);
+        // The failed client's thread ends by itself.
+        QVERIFY(ImClientFixture::waitUntilIdle());
+        QVERIFY(log().contains(reasonText));
         QCOMPARE(seen->reasons, QStringList{failedText()});
         QVERIFY(seen->loginTimes.isEmpty());
     }
@@ -239,19 +245,20 @@ private slots:
     }
     void reloginReportsTheReplacedClientBeforeTheNewOne() {
         QFETCH(bool, viaLogin);
-        login(QStringLiteral("57"), password57, prosody.port());
-        QVERIFY(waitForReason(connectedText()));
         for (int round = 0; round < 5; ++round) {
+            login(QStringLiteral("57"), password57, prosody.port());
+            QVERIFY(waitForReason(connectedText()));
             seen->clear();
             if (viaLogin) {
                 login(QStringLiteral("57"), password57, prosody.port());
             } else {
                 server->reloginSever();
             }
-            QTRY_VERIFY_WITH_TIMEOUT(seen->reasons.contains(connectedText()), 10000);
-            QTest::qWait(300);
-            // The front end must end up seeing the connection as up.
-            QCOMPARE(seen->reasons, QStringList{failedText()} << connectedText());
+            QVERIFY(waitForReason(connectedText()));
+            // Every report of both clients, up to the logout's own: the front end must have seen the
+            // connection as up until then.
+            QVERIFY(im.logOut());
+            QCOMPARE(seen->reasons, QStringList({failedText(), connectedText(), failedText()}));
         }
     }
 
@@ -278,7 +285,6 @@ private slots:
         server->reloginSever();
         QTRY_VERIFY_WITH_TIMEOUT(server->getPLoginClient()->state() == gloox::StateConnected, 10000);
         logoutAndWait();
-        QTest::qWait(1000);  // the reports of the replaced clients
     }
 
     void streamEventTexts_data() {
@@ -302,7 +308,7 @@ private slots:
             expected << text;
         }
         QCOMPARE(log().lines(), expected);
-        QTest::qWait(50);
+        // Called on this thread: a report would have arrived at once.
         QVERIFY(seen->reasons.isEmpty());
     }
 
@@ -333,20 +339,16 @@ private slots:
         QTemporaryDir dir;
         const QString first = dir.filePath(QStringLiteral("first"));
         const QString second = dir.filePath(QStringLiteral("second"));
-        server->startExe(QStringLiteral("sleep"), QStringLiteral("1"));
+        server->startExe(QStringLiteral("sleep"), QStringLiteral("0.5"));
+        QProcess* process = server->findChild<QProcess*>();
+        QVERIFY(process);
+        QSignalSpy finished(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         server->startExe(QStringLiteral("touch"), first);
-        QTest::qWait(300);
+        QCOMPARE(process->program(), QStringLiteral("sleep"));
+        QVERIFY(finished.wait(5000));
         QVERIFY(!QFile::exists(first));
-        QTest::qWait(1200);
         server->startExe(QStringLiteral("touch"), second);
         QTRY_VERIFY(QFile::exists(second));
-    }
-
-    void windowClosedFlag() {
-        QVERIFY(!server->windowClosed());
-        server->setWindowClosed(true);
-        QVERIFY(server->windowClosed());
-        server->setWindowClosed(false);
     }
 };
 

@@ -2,13 +2,15 @@
 #include <QtTest>
 
 #include "im/loginserver.h"
-#include "imsignals.h"
+#include "support/imclientfixture.h"
 #include "support/prosodyfixture.h"
 #include "support/testenvironment.h"
 
 // The throwaway server other tests rely on: busy ports, restarts with the same accounts, stopping.
 class TestProsodyFixture : public QObject {
     Q_OBJECT
+    ImClientFixture im;  // logs in as its own users here, but ends the run logged out
+
 private slots:
     void busyPortIsReported() {
         QTcpServer occupant;

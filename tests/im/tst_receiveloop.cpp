@@ -11,7 +11,7 @@
 
 #include "im/loginserver.h"
 #include "im/receiveloop.h"
-#include "imsignals.h"
+#include "support/imclientfixture.h"
 #include "support/prosodyfixture.h"
 #include "support/testenvironment.h"
 
@@ -127,6 +127,7 @@ private:
 class TestReceiveLoop : public QObject {
     Q_OBJECT
     ProsodyFixture prosody;
+    ImClientFixture im;  // logs in as its own users here, but ends the run logged out
 
 private slots:
     void initTestCase() {

@@ -3,7 +3,7 @@
 
 #include "im/loginserver.h"
 #include "im/register.h"
-#include "imsignals.h"
+#include "support/imclientfixture.h"
 #include "support/logcapture.h"
 #include "support/prosodyfixture.h"
 #include "support/testenvironment.h"
@@ -20,6 +20,7 @@ const quint16 defaultPort = 5222;
 class TestRegister : public QObject {
     Q_OBJECT
     ProsodyFixture prosody;
+    ImClientFixture im;  // logs in as its own users here, but ends the run logged out
     std::unique_ptr<LogCapture> capture;
 
     void registerAccount(const QString& user, const QString& port) {

@@ -7,9 +7,7 @@
 #include <gloox/taghandler.h>
 #include <gloox/tlsdefault.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "support/waituntil.h"
 
 namespace {
 
@@ -103,20 +101,6 @@ void XmppPeer::run() {
 void XmppPeer::post(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_tasks.push_back(std::move(task));
-}
-
-bool XmppPeer::waitUntil(const std::function<bool()>& done, int timeoutMs) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        // Keep the caller's event loop going: queued signals of the client under test arrive meanwhile.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 void XmppPeer::sendChat(const QString& to, const QString& body) {

@@ -95,7 +95,6 @@ private:
     void run();
     void post(std::function<void()> task);
     gloox::MUCRoom* room(const QString& roomJid, const QString& nick);
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs) const;
     void record(const gloox::Message& msg, bool viaRoom);
 
     const QString m_account, m_password, m_domain, m_caFile, m_resource;
