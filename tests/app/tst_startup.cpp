@@ -77,8 +77,14 @@ private slots:
             settings.setValue("def/autologinMode", stored);
             settings.setValue("def/marker", "kept");
         }
-        const QDateTime before = QFileInfo(runner.dataFolder() + "/setting.ini").lastModified();
-        QTest::qWait(1100);
+        // Aged, so that a rewrite shows in the modification time.
+        const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600);
+        {
+            QFile file(runner.dataFolder() + "/setting.ini");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(QFileInfo(runner.dataFolder() + "/setting.ini").lastModified(), before);
         QCOMPARE(runner.run(), 0);
         QCOMPARE(setting(runner, "def/autologinMode"), QStringLiteral("2020.01.15.1"));
         QCOMPARE(setting(runner, "def/marker"), QStringLiteral("kept"));

@@ -170,7 +170,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.count() + finished.count(), 2, 20000);
         disconnect(sabotage);
         limit.reset();
-        QTest::qWait(100);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(finished.count(), 1);
 
@@ -184,6 +183,8 @@ private slots:
                               QStringLiteral("1"), sendTime, QStringLiteral("j"),
                               fault + QStringLiteral("-third"));
         QTRY_COMPARE(finished.count(), 2);
+        // Nor did a late report of the second come before it.
+        QCOMPARE(failed.count(), 1);
         QCOMPARE(readFile(fileFolder() + QStringLiteral("next-") + name), QByteArray("the earlier copy"));
     }
 

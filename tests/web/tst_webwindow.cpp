@@ -6,6 +6,7 @@
 
 #include "im/loginserver.h"
 #include "support/fakeoaserver.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 #include "web/interface.h"
 #include "web/sigwebengnie.h"
@@ -306,9 +307,10 @@ private slots:
 
         QSignalSpy delivered(Interface::getInstance(), &Interface::_sig_CgetDataSignal);
         QSignalSpy triggers(TransData::getInstance(), &TransData::_sig_trigger);
+        LogCapture log;
         sender->page()->runJavaScript(QStringLiteral("send('hello', 'x', 'SEND_MSG')"));
-        webtest::evaluate(sender->page(), QStringLiteral("1"));
-        QTest::qWait(300);
+        // The call has reached the bridge once it is reported as ignored.
+        QTRY_VERIFY_WITH_TIMEOUT(!log.lines().filter(QStringLiteral("zelk_sms ignored")).isEmpty(), 10000);
         webtest::flushDeletions();
         QCOMPARE(delivered.count(), 0);
         QCOMPARE(triggers.count(), 0);

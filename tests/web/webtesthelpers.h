@@ -7,6 +7,8 @@
 #include <QWebEnginePage>
 #include <QtTest>
 
+#include "support/waituntil.h"
+
 namespace webtest {
 
 // An OA page that reaches the client's bridge and offers send(a, b, c) to the test.
@@ -28,9 +30,7 @@ inline QVariant evaluate(QWebEnginePage* page, const QString& script) {
         result = value;
         done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i) {
-        QTest::qWait(10);
-    }
+    waitUntil([&] { return done; }, 5000);
     return result;
 }
 
