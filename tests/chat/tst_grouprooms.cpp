@@ -11,7 +11,6 @@
 #include "chat/talkroomintface.h"
 #include "support/imclientfixture.h"
 #include "support/testenvironment.h"
-#include "support/waituntil.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ class TestGroupRooms : public QObject {
             }
             return false;
         };
-        return waitUntil(match, timeoutMs);
+        return QTest::qWaitFor(match, timeoutMs);
     }
     bool clientIsIn(XmppPeer& peer, const QString& roomJid) {
         const QString occupant = roomJid + QLatin1Char('/') + im.account();

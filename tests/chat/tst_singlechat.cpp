@@ -9,7 +9,6 @@
 #include "chat/talkroomintface.h"
 #include "support/imclientfixture.h"
 #include "support/testenvironment.h"
-#include "support/waituntil.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ class TestSingleChat : public QObject {
     QString clientJid() const { return im.bareJid(im.account()); }
 
     bool waitForReceived(int count, int timeoutMs = 10000) {
-        return waitUntil([&] { return received.size() >= count; }, timeoutMs);
+        return QTest::qWaitFor([&] { return received.size() >= count; }, timeoutMs);
     }
     bool peerGets(const QString& body, PeerMessage* found = nullptr) {
         return peer->waitForMessage(

@@ -3,11 +3,11 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
 #include <functional>
 
 #include "chat/talkroomintface.h"
 #include "support/imclientfixture.h"
-#include "support/waituntil.h"
 
 // A second copy of the client (user 2 of the fixture's organisation) in a process of its own, driven through
 // its standard input and output (imclient_helper.cpp).
@@ -44,7 +44,7 @@ public:
     }
     // Waits for the n-th line equal to text (counting from the start of the run).
     bool waitFor(const QString& text, int timeoutMs, int occurrence = 1) {
-        return waitUntil([&] { return m_lines.count(text) >= occurrence; }, timeoutMs);
+        return QTest::qWaitFor([&] { return m_lines.count(text) >= occurrence; }, timeoutMs);
     }
     QStringList lines() const { return m_lines; }
 
@@ -67,7 +67,7 @@ inline bool syncRoom(HelperClient& helper, const QString& room, const QString& t
         TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, mine, room, QStringLiteral("me"),
                                                            QStringLiteral("room"), mine);
         mineArrived = mineArrived || helper.waitFor(QStringLiteral("room ") + mine, 500);
-        theirsArrived = theirsArrived || waitUntil([&] { return clientGot(theirs); }, 200);
+        theirsArrived = theirsArrived || QTest::qWaitFor([&] { return clientGot(theirs); }, 200);
     }
     return theirsArrived && mineArrived;
 }

@@ -13,7 +13,6 @@
 #include "support/prosodyfixture.h"
 #include "support/tcpproxy.h"
 #include "support/testenvironment.h"
-#include "support/waituntil.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ class TestLoginServer : public QObject {
                                    QString::number(port), QStringLiteral("2"));
     }
     bool waitForReason(const QString& reason, int timeoutMs = 10000) {
-        return waitUntil([&] { return seen->reasons.contains(reason); }, timeoutMs);
+        return QTest::qWaitFor([&] { return seen->reasons.contains(reason); }, timeoutMs);
     }
     // Afterwards no thread of the client runs and every signal it sent has arrived.
     void logoutAndWait() {

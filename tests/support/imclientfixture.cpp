@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "im/loginserver.h"
-#include "support/waituntil.h"
 
 ImClientFixture::ImClientFixture() {
     connect(LoginServer::getInstance(), &LoginServer::clientConnected, this, [this](gloox::Client* client) {
@@ -49,7 +48,7 @@ bool ImClientFixture::relogin(int timeoutMs) {
 }
 
 bool ImClientFixture::waitForConnections(int count, int timeoutMs) {
-    return waitUntil([&] { return m_connections >= count; }, timeoutMs);
+    return QTest::qWaitFor([&] { return m_connections >= count; }, timeoutMs);
 }
 
 bool ImClientFixture::logOut() {

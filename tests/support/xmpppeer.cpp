@@ -7,7 +7,7 @@
 #include <gloox/taghandler.h>
 #include <gloox/tlsdefault.h>
 
-#include "support/waituntil.h"
+#include <QTest>
 
 namespace {
 
@@ -56,7 +56,8 @@ bool XmppPeer::connectAndWait(int timeoutMs) {
     if (!m_thread.joinable()) {
         m_thread = std::thread([this] { run(); });
     }
-    return waitUntil([this] { return m_connected.load() || m_finished.load(); }, timeoutMs) && m_connected;
+    return QTest::qWaitFor([this] { return m_connected.load() || m_finished.load(); }, timeoutMs) &&
+           m_connected;
 }
 
 void XmppPeer::stop() {
@@ -143,7 +144,7 @@ gloox::MUCRoom* XmppPeer::room(const QString& roomJid, const QString& nick) {
 
 bool XmppPeer::joinRoom(const QString& roomJid, const QString& nick, int timeoutMs) {
     post([this, roomJid, nick] { room(roomJid, nick)->join(); });
-    return waitUntil(
+    return QTest::qWaitFor(
         [this, roomJid] {
             std::lock_guard<std::mutex> lock(m_mutex);
             return m_joinedRooms.contains(roomJid);
@@ -188,12 +189,15 @@ QMap<QString, QStringList> XmppPeer::roomConfiguration(const QString& roomJid, i
         return {};
     }
     post([this, roomJid] { room(roomJid, m_account)->requestRoomConfig(); });
-    waitUntil(
+    const bool answered = QTest::qWaitFor(
         [this, roomJid] {
             std::lock_guard<std::mutex> lock(m_mutex);
             return m_configurations.contains(roomJid);
         },
         timeoutMs);
+    if (!answered) {
+        return {};
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_configurations.value(roomJid);
 }
@@ -205,7 +209,7 @@ QList<PeerMessage> XmppPeer::messages() const {
 
 bool XmppPeer::waitForMessage(const std::function<bool(const PeerMessage&)>& matches, int timeoutMs,
                               PeerMessage* found) {
-    return waitUntil(
+    return QTest::qWaitFor(
         [&] {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (const PeerMessage& message : m_messages) {

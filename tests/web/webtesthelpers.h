@@ -7,8 +7,6 @@
 #include <QWebEnginePage>
 #include <QtTest>
 
-#include "support/waituntil.h"
-
 namespace webtest {
 
 // An OA page that reaches the client's bridge and offers send(a, b, c) to the test.
@@ -30,8 +28,7 @@ inline QVariant evaluate(QWebEnginePage* page, const QString& script) {
         result = value;
         done = true;
     });
-    waitUntil([&] { return done; }, 5000);
-    return result;
+    return QTest::qWaitFor([&] { return done; }, 5000) ? result : QVariant();
 }
 
 inline bool bridgeReady(QWebEnginePage* page) {
