@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
 import QtQuick.Layouts 1.15
 import "logic/ChatLogic.js" as Logic
 
@@ -151,13 +150,17 @@ Rectangle {
                         text: qsTr("抖动")
                         onClicked: view.chats.sendShake(view.conversation)
                     }
-                    Label {
-                        objectName: "recordingTime"
+                    Row {
                         visible: view.transfers.recording
+                        spacing: Theme.gap / 2
                         topPadding: Theme.gap / 2
-                        text: qsTr("● 正在录音 %1″").arg(view.transfers.recordingSeconds)
-                        textFormat: Text.PlainText
-                        color: Theme.danger
+                        Icon { name: "recording"; size: Theme.em * 0.8; anchors.verticalCenter: parent.verticalCenter }
+                        Label {
+                            objectName: "recordingTime"
+                            text: qsTr("正在录音 %1″").arg(view.transfers.recordingSeconds)
+                            textFormat: Text.PlainText
+                            color: Theme.danger
+                        }
                     }
                 }
                 RowLayout {
@@ -200,27 +203,11 @@ Rectangle {
         }
     }
 
-    // The dialog starts where the user last chose a file, else in the documents folder.
+    // The back end's dialog: it starts in the folder last chosen or the documents folder, in the client's language.
     function chooseFile(msgType) {
-        var last = String(session.backend.readSetting("openfiledialog", "filepath"))
-        var slash = last.lastIndexOf("/")
-        fileDialog.folder = slash > 0 ? "file://" + last.substring(0, slash) : fileDialog.shortcuts.documents
-        fileDialog.msgType = msgType
-        fileDialog.open()
-    }
-
-    FileDialog {
-        id: fileDialog
-        property int msgType: Logic.TYPE_FILE
-        title: msgType === Logic.TYPE_IMG ? qsTr("选择图片") : qsTr("选择文件")
-        selectMultiple: false
-        nameFilters: msgType === Logic.TYPE_IMG ? [qsTr("图片 (*.png *.jpg *.jpeg *.bmp *.gif)")] : [qsTr("所有文件 (*)")]
-        onAccepted: {
-            var path = view.transfers.localPathOf(fileUrl.toString())
-            if (view.session.backend.fileIo && view.session.backend.fileIo.writeinifilepath)
-                view.session.backend.fileIo.writeinifilepath(path)
-            view.transfers.sendFile(view.conversation, fileUrl.toString(), msgType)
-        }
+        var path = transfers.chooseFile(msgType)
+        if (path.length > 0)
+            transfers.sendFile(conversation, path, msgType)
     }
 
     Popup {

@@ -74,9 +74,12 @@ Rectangle {
             id: menuButton
             objectName: "menuButton"
             Layout.alignment: Qt.AlignTop
-            text: "☰"
-            palette.buttonText: Theme.accentText
-            Accessible.name: qsTr("菜单")
+            text: qsTr("菜单")
+            display: AbstractButton.IconOnly
+            icon.source: "qrc:/resource/icons/menu.svg"
+            icon.color: Theme.accentText
+            icon.width: Theme.em * 1.2
+            icon.height: Theme.em * 1.2
             onClicked: top.openMenu(menuButton)
         }
     }

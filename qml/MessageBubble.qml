@@ -74,15 +74,36 @@ Item {
                                    : message.type === Logic.TYPE_VOICE ? voiceContent : textContent
                 }
             }
-            Label {
+            RowLayout {
                 Layout.alignment: Qt.AlignRight
                 visible: message.mine
-                text: message.status === "uploading" ? qsTr("正在发送 %1%").arg(Math.round(message.progress * 100))
-                    : message.status === "failed" ? qsTr("发送失败")
-                    : message.delivered ? qsTr("✓ 已送达") : qsTr("已发送")
-                textFormat: Text.PlainText
-                color: message.status === "failed" ? Theme.danger : Theme.muted
-                font.pixelSize: Theme.smallFont
+                spacing: Theme.gap / 2
+                Icon {
+                    visible: message.delivered && message.status === ""
+                    name: "check"
+                    size: Theme.smallFont
+                }
+                Label {
+                    objectName: "deliveryState"
+                    text: message.status === "uploading" ? qsTr("正在发送 %1%").arg(Math.round(message.progress * 100))
+                        : message.status === "failed" ? qsTr("发送失败")
+                        : message.status === "cancelled" ? qsTr("已取消")
+                        : message.delivered ? qsTr("已送达") : qsTr("已发送")
+                    textFormat: Text.PlainText
+                    color: message.status === "failed" ? Theme.danger : Theme.muted
+                    font.pixelSize: Theme.smallFont
+                }
+                ToolButton {
+                    objectName: "cancelUpload"
+                    visible: message.status === "uploading"
+                    text: qsTr("取消")
+                    display: AbstractButton.IconOnly
+                    icon.source: "qrc:/resource/icons/cancel.svg"
+                    icon.width: Theme.smallFont
+                    icon.height: Theme.smallFont
+                    padding: 2
+                    onClicked: bubble.transfers.cancelUpload(bubble.conversation, message.uuid)
+                }
             }
         }
         Item { Layout.fillWidth: true }
@@ -184,7 +205,7 @@ Item {
         ColumnLayout {
             spacing: Theme.gap / 2
             RowLayout {
-                Label { text: "📄"; font.pixelSize: Theme.em * 1.6 }
+                Icon { name: "file"; size: Theme.em * 1.8 }
                 ColumnLayout {
                     spacing: 0
                     Label {
@@ -241,7 +262,7 @@ Item {
     Component {
         id: voiceContent
         RowLayout {
-            Label { text: "🔊"; font.pixelSize: Theme.em }
+            Icon { name: "voice"; size: Theme.em * 1.2 }
             Label { text: qsTr("%1″ 语音").arg(message.voiceTime); textFormat: Text.PlainText }
             Button {
                 flat: true

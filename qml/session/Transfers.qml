@@ -56,6 +56,29 @@ QtObject {
             uploads = uploads
     }
 
+    // The local path of a file or picture the user chooses to send; "" when none.
+    function chooseFile(msgType) {
+        if (!backend.upload || !backend.upload.chooseFile) {
+            notice(qsTr("文件上传不可用"))
+            return ""
+        }
+        return String(backend.upload.chooseFile(msgType))
+    }
+
+    function cancelUpload(id, uuid) {
+        if (uploads[uuid] && backend.upload && backend.upload.cancelUpload)
+            backend.upload.cancelUpload(uuid)
+    }
+
+    function endUpload(uid, status) {
+        var upload = uploads[uid]
+        if (!upload)
+            return
+        delete uploads[uid]
+        uploads = uploads
+        chats.updateMessage(upload.conversation, uid, { "status": status })
+    }
+
     // msgType 1 file, 2 picture, 3 voice note.
     function sendFile(id, fileUrl, msgType) {
         if (!backend.upload || !chats.canSend(id)) {
@@ -344,6 +367,8 @@ QtObject {
         ignoreUnknownSignals: true
         function onSigReplyMessage(msgType, code, text, uid) { transfers.onUploadReply(msgType, code, String(text), String(uid)) }
         function onSigSendFileData(sent, total, uid) { transfers.onUploadProgress(Number(sent), Number(total), String(uid)) }
+        function onSigUploadFailed(uid) { transfers.endUpload(String(uid), "failed") }
+        function onSigUploadCancelled(uid) { transfers.endUpload(String(uid), "cancelled") }
     }
     property Connections downloadEvents: Connections {
         target: transfers.backend ? transfers.backend.download : null

@@ -60,25 +60,6 @@
     </message>
 </context>
 <context>
-    <name>ChatTransferFile</name>
-    <message>
-        <source>选择图片</source>
-        <translation>Choose a picture</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>Choose a file</translation>
-    </message>
-    <message>
-        <source>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</source>
-        <translation>Pictures (*.png *.jpg *.jpeg *.bmp *.gif)</translation>
-    </message>
-    <message>
-        <source>所有文件 (*)</source>
-        <translation>All files (*)</translation>
-    </message>
-</context>
-<context>
     <name>ChatView</name>
     <message>
         <source>取消</source>
@@ -125,32 +106,16 @@
         <translation>Send</translation>
     </message>
     <message>
-        <source>选择图片</source>
-        <translation>Choose a picture</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>Choose a file</translation>
-    </message>
-    <message>
-        <source>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</source>
-        <translation>Pictures (*.png *.jpg *.jpeg *.bmp *.gif)</translation>
-    </message>
-    <message>
-        <source>所有文件 (*)</source>
-        <translation>All files (*)</translation>
-    </message>
-    <message>
-        <source>● 正在录音 %1″</source>
-        <translation>● Recording %1″</translation>
-    </message>
-    <message>
         <source>返回</source>
         <translation>Back</translation>
     </message>
     <message>
         <source>成员</source>
         <translation>Members</translation>
+    </message>
+    <message>
+        <source>正在录音 %1″</source>
+        <translation>Recording %1″</translation>
     </message>
 </context>
 <context>
@@ -200,6 +165,25 @@
     <message>
         <source>即时通讯未连接，消息未发送</source>
         <translation>Not connected to the IM server: the message was not sent</translation>
+    </message>
+</context>
+<context>
+    <name>DaySeparator</name>
+    <message>
+        <source>今天</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>昨天</source>
+        <translation>Yesterday</translation>
+    </message>
+    <message>
+        <source>%1月%2日</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>%1年%2月%3日</source>
+        <translation>%2/%3/%1</translation>
     </message>
 </context>
 <context>
@@ -433,10 +417,6 @@
         <translation>Not sent</translation>
     </message>
     <message>
-        <source>✓ 已送达</source>
-        <translation>✓ Delivered</translation>
-    </message>
-    <message>
         <source>已发送</source>
         <translation>Sent</translation>
     </message>
@@ -490,6 +470,18 @@
         <translation>Click to load the picture
 %1</translation>
     </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>已送达</source>
+        <translation>Delivered</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>MessageDailog</name>
@@ -535,6 +527,29 @@
     <message>
         <source>已保存</source>
         <translation>Saved</translation>
+    </message>
+</context>
+<context>
+    <name>Notifications</name>
+    <message>
+        <source>[文件]</source>
+        <translation>[File]</translation>
+    </message>
+    <message>
+        <source>[图片]</source>
+        <translation>[Picture]</translation>
+    </message>
+    <message>
+        <source>[语音]</source>
+        <translation>[Voice message]</translation>
+    </message>
+    <message>
+        <source>[抖动]</source>
+        <translation>[Shake]</translation>
+    </message>
+    <message>
+        <source>[群通知]</source>
+        <translation>[Group notice]</translation>
     </message>
 </context>
 <context>
@@ -675,48 +690,6 @@ Version %1</translation>
     <message>
         <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
         <translation>Heartbeats %1, unanswered %2; reconnected %3 times; logged in at %4</translation>
-    </message>
-</context>
-<context>
-    <name>Notifications</name>
-    <message>
-        <source>[文件]</source>
-        <translation>[File]</translation>
-    </message>
-    <message>
-        <source>[图片]</source>
-        <translation>[Picture]</translation>
-    </message>
-    <message>
-        <source>[语音]</source>
-        <translation>[Voice message]</translation>
-    </message>
-    <message>
-        <source>[抖动]</source>
-        <translation>[Shake]</translation>
-    </message>
-    <message>
-        <source>[群通知]</source>
-        <translation>[Group notice]</translation>
-    </message>
-</context>
-<context>
-    <name>DaySeparator</name>
-    <message>
-        <source>今天</source>
-        <translation>Today</translation>
-    </message>
-    <message>
-        <source>昨天</source>
-        <translation>Yesterday</translation>
-    </message>
-    <message>
-        <source>%1月%2日</source>
-        <translation>%1/%2</translation>
-    </message>
-    <message>
-        <source>%1年%2月%3日</source>
-        <translation>%2/%3/%1</translation>
     </message>
 </context>
 </TS>

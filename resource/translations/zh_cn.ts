@@ -60,25 +60,6 @@
     </message>
 </context>
 <context>
-    <name>ChatTransferFile</name>
-    <message>
-        <source>选择图片</source>
-        <translation>选择图片</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
-        <source>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</source>
-        <translation>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</translation>
-    </message>
-    <message>
-        <source>所有文件 (*)</source>
-        <translation>所有文件 (*)</translation>
-    </message>
-</context>
-<context>
     <name>ChatView</name>
     <message>
         <source>取消</source>
@@ -125,32 +106,16 @@
         <translation>发送</translation>
     </message>
     <message>
-        <source>选择图片</source>
-        <translation>选择图片</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
-        <source>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</source>
-        <translation>图片 (*.png *.jpg *.jpeg *.bmp *.gif)</translation>
-    </message>
-    <message>
-        <source>所有文件 (*)</source>
-        <translation>所有文件 (*)</translation>
-    </message>
-    <message>
-        <source>● 正在录音 %1″</source>
-        <translation>● 正在录音 %1″</translation>
-    </message>
-    <message>
         <source>返回</source>
         <translation>返回</translation>
     </message>
     <message>
         <source>成员</source>
         <translation>成员</translation>
+    </message>
+    <message>
+        <source>正在录音 %1″</source>
+        <translation>正在录音 %1″</translation>
     </message>
 </context>
 <context>
@@ -200,6 +165,25 @@
     <message>
         <source>即时通讯未连接，消息未发送</source>
         <translation>即时通讯未连接，消息未发送</translation>
+    </message>
+</context>
+<context>
+    <name>DaySeparator</name>
+    <message>
+        <source>今天</source>
+        <translation>今天</translation>
+    </message>
+    <message>
+        <source>昨天</source>
+        <translation>昨天</translation>
+    </message>
+    <message>
+        <source>%1月%2日</source>
+        <translation>%1月%2日</translation>
+    </message>
+    <message>
+        <source>%1年%2月%3日</source>
+        <translation>%1年%2月%3日</translation>
     </message>
 </context>
 <context>
@@ -433,10 +417,6 @@
         <translation>发送失败</translation>
     </message>
     <message>
-        <source>✓ 已送达</source>
-        <translation>✓ 已送达</translation>
-    </message>
-    <message>
         <source>已发送</source>
         <translation>已发送</translation>
     </message>
@@ -494,6 +474,14 @@
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>已取消</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>已送达</source>
+        <translation>已送达</translation>
+    </message>
 </context>
 <context>
     <name>MessageDailog</name>
@@ -539,6 +527,29 @@
     <message>
         <source>已保存</source>
         <translation>已保存</translation>
+    </message>
+</context>
+<context>
+    <name>Notifications</name>
+    <message>
+        <source>[文件]</source>
+        <translation>[文件]</translation>
+    </message>
+    <message>
+        <source>[图片]</source>
+        <translation>[图片]</translation>
+    </message>
+    <message>
+        <source>[语音]</source>
+        <translation>[语音]</translation>
+    </message>
+    <message>
+        <source>[抖动]</source>
+        <translation>[抖动]</translation>
+    </message>
+    <message>
+        <source>[群通知]</source>
+        <translation>[群通知]</translation>
     </message>
 </context>
 <context>
@@ -702,48 +713,6 @@
     <message>
         <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
         <translation>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</translation>
-    </message>
-</context>
-<context>
-    <name>Notifications</name>
-    <message>
-        <source>[文件]</source>
-        <translation>[文件]</translation>
-    </message>
-    <message>
-        <source>[图片]</source>
-        <translation>[图片]</translation>
-    </message>
-    <message>
-        <source>[语音]</source>
-        <translation>[语音]</translation>
-    </message>
-    <message>
-        <source>[抖动]</source>
-        <translation>[抖动]</translation>
-    </message>
-    <message>
-        <source>[群通知]</source>
-        <translation>[群通知]</translation>
-    </message>
-</context>
-<context>
-    <name>DaySeparator</name>
-    <message>
-        <source>今天</source>
-        <translation>今天</translation>
-    </message>
-    <message>
-        <source>昨天</source>
-        <translation>昨天</translation>
-    </message>
-    <message>
-        <source>%1月%2日</source>
-        <translation>%1月%2日</translation>
-    </message>
-    <message>
-        <source>%1年%2月%3日</source>
-        <translation>%1年%2月%3日</translation>
     </message>
 </context>
 </TS>
