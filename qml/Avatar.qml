@@ -5,6 +5,8 @@ Rectangle {
     id: avatar
     property string name: ""
     property bool group: false
+    // "online", "away", "offline", or "" for no mark.
+    property string presence: ""
     implicitWidth: Theme.avatar
     implicitHeight: implicitWidth
     width: implicitWidth
@@ -26,5 +28,20 @@ Rectangle {
         color: "white"
         font.pixelSize: Math.max(8, avatar.width * 0.45)
         font.bold: true
+    }
+
+    Rectangle {
+        objectName: "presenceMark"
+        visible: avatar.presence.length > 0
+        width: Math.max(6, Math.round(avatar.width * 0.3))
+        height: width
+        radius: width / 2
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        border.color: "white"
+        border.width: 1
+        color: avatar.presence === "online" ? Theme.online : avatar.presence === "away" ? Theme.warning : Theme.muted
+        Accessible.name: avatar.presence === "online" ? qsTr("在线") : avatar.presence === "away" ? qsTr("离开")
+                                                                                              : qsTr("离线")
     }
 }

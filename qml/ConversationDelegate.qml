@@ -6,9 +6,15 @@ import "logic/ChatLogic.js" as Logic
 // One row of the conversation list: name, time, the last message and the unread count.
 ItemDelegate {
     id: row
+    // Presence of a one-to-one conversation's partner by user id; null for none.
+    property var presenceOf: null
     contentItem: RowLayout {
         spacing: Theme.gap
-        Avatar { name: model.name; group: model.kind === "group" }
+        Avatar {
+            name: model.name
+            group: model.kind === "group"
+            presence: !group && row.presenceOf ? row.presenceOf(model.cid) : ""
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2

@@ -80,6 +80,9 @@ Rectangle {
                     delegate: ConversationDelegate {
                         width: ListView.view.width
                         highlighted: model.cid === panel.chats.openConversation
+                        presenceOf: function (uid) {
+                            return panel.session.presence.revision >= 0 ? panel.session.presence.statusOf(uid) : ""
+                        }
                         onClicked: panel.open(model.cid, model.kind, model.name)
                     }
                     Label {
@@ -99,7 +102,11 @@ Rectangle {
                         onClicked: panel.open(model.uid, "user", model.name)
                         contentItem: RowLayout {
                             spacing: Theme.gap
-                            Avatar { name: model.name }
+                            Avatar {
+                                name: model.name
+                                presence: panel.session.presence.revision >= 0
+                                          ? panel.session.presence.statusOf(model.uid) : ""
+                            }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
@@ -202,6 +209,8 @@ Rectangle {
         onRelogin: panel.relogin()
         onAbout: panel.showAbout()
         onQuit: panel.quit()
+        presence: panel.session.presence.own
+        onChoosePresence: panel.session.presence.setOwn(status)
     }
     PersonalizedSignature { id: signature; session: panel.session }
     GroupCreate { id: groupCreate; session: panel.session }

@@ -8,6 +8,22 @@ Menu {
     signal relogin()
     signal about()
     signal quit()
+    signal choosePresence(string status)
+    // Own presence shown to contacts: "online" or "away".
+    property string presence: "online"
+    MenuItem {
+        text: qsTr("在线")
+        checkable: true
+        checked: menu.presence === "online"
+        onTriggered: menu.choosePresence("online")
+    }
+    MenuItem {
+        text: qsTr("离开")
+        checkable: true
+        checked: menu.presence === "away"
+        onTriggered: menu.choosePresence("away")
+    }
+    MenuSeparator {}
     MenuItem { text: qsTr("切换用户"); onTriggered: menu.switchUser() }
     MenuItem { text: qsTr("重新登录"); onTriggered: menu.relogin() }
     MenuItem { text: qsTr("关于Brimlo"); onTriggered: menu.about() }

@@ -61,6 +61,12 @@ QtObject {
         chats: session.chats
         onNotice: session.notice(text)
     }
+    property Presence presence: Presence {
+        objectName: "presence"
+        backend: session.backend
+        account: session.account
+        chats: session.chats
+    }
     property Notifications notifications: Notifications {
         objectName: "notifications"
         backend: session.backend
@@ -96,6 +102,7 @@ QtObject {
         transfers.clear()
         groups.clear()
         contacts.clear()
+        presence.clear()
         oa.clear()
     }
 }

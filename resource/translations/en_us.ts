@@ -397,6 +397,14 @@
         <source>退出</source>
         <translation>Quit</translation>
     </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离开</source>
+        <translation>Away</translation>
+    </message>
 </context>
 <context>
     <name>MessageBubble</name>
@@ -690,6 +698,21 @@ Version %1</translation>
     <message>
         <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
         <translation>Heartbeats %1, unanswered %2; reconnected %3 times; logged in at %4</translation>
+    </message>
+</context>
+<context>
+    <name>Avatar</name>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离开</source>
+        <translation>Away</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
     </message>
 </context>
 </TS>

@@ -397,6 +397,14 @@
         <source>退出</source>
         <translation>退出</translation>
     </message>
+    <message>
+        <source>在线</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>离开</source>
+        <translation>离开</translation>
+    </message>
 </context>
 <context>
     <name>MessageBubble</name>
@@ -713,6 +721,21 @@
     <message>
         <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
         <translation>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</translation>
+    </message>
+</context>
+<context>
+    <name>Avatar</name>
+    <message>
+        <source>在线</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>离开</source>
+        <translation>离开</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>离线</translation>
     </message>
 </context>
 </TS>

@@ -53,6 +53,19 @@ QtObject {
         function _slot_Msgcallbcak(jid, uuid) { receipts.push([jid, uuid]) }
     }
 
+    property QtObject presence: QtObject {
+        signal presenceChanged(string strAccount, string strStatus)
+        property var watched: []
+        property var own: []
+        function watch(account) { watched.push(account) }
+        function setOwnPresence(status) {
+            if (status !== "online" && status !== "away")
+                return false
+            own.push(status)
+            return true
+        }
+    }
+
     property QtObject notifier: QtObject {
         signal activated(string conversationId)
         property var shown: []

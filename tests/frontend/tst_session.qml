@@ -186,6 +186,34 @@ TestCase {
         compare(opened[0][1], "user")
     }
 
+    function test_presenceOfContactsAndOwn() {
+        logIn()
+        compare(session.presence.statusOf("7"), "offline")
+        fake.presence.presenceChanged("2pq7", "online")
+        compare(session.presence.statusOf("7"), "online")
+        fake.presence.presenceChanged("2pq7", "away")
+        compare(session.presence.statusOf("7"), "away")
+        fake.presence.presenceChanged("2pq8", "online")
+        fake.presence.presenceChanged("2pq7", "offline")
+        compare(session.presence.statusOf("7"), "offline")
+        compare(session.presence.statusOf("8"), "online")
+
+        session.chats.openChat("9", "user", "Carol")
+        compare(fake.presence.watched, ["2pq9"])
+        session.chats.openChat("1700@conference.127.0.0.1", "group", "组")
+        compare(fake.presence.watched, ["2pq9"])
+
+        session.presence.setOwn("away")
+        compare(session.presence.own, "away")
+        session.presence.setOwn("invisible")
+        compare(session.presence.own, "away")
+        compare(fake.presence.own, ["away"])
+
+        session.logout(false)
+        compare(session.presence.own, "online")
+        compare(session.presence.statusOf("8"), "offline")
+    }
+
     function test_receiptMarksTheOwnMessageDelivered() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")

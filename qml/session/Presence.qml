@@ -1,0 +1,68 @@
+import QtQuick 2.15
+import "../logic/ChatLogic.js" as Logic
+
+// Contacts' presence (online, away, offline) by user id, and one's own (online or away).
+QtObject {
+    id: presence
+
+    property var backend
+    property var account
+    property var chats
+    // Bumped on every change, so that bindings that call statusOf() are evaluated again.
+    property int revision: 0
+    property string own: "online"
+    property var statuses: ({})
+
+    function accountOf(uid) {
+        return Logic.accountName(account.me.oid, uid)
+    }
+
+    // "online", "away", "offline"; "" where nothing can be known (no presence service).
+    function statusOf(uid) {
+        if (!backend || !backend.presence)
+            return ""
+        var status = statuses[accountOf(uid)]
+        return status === undefined ? "offline" : status
+    }
+
+    function setOwn(status) {
+        if (backend && backend.presence && backend.presence.setOwnPresence(status))
+            own = status
+    }
+
+    // Asks to see the presence of the people one talks with.
+    function watch(uid) {
+        if (backend && backend.presence && /^[0-9]+$/.test(String(uid)))
+            backend.presence.watch(accountOf(uid))
+    }
+
+    function clear() {
+        statuses = {}
+        own = "online"
+        ++revision
+    }
+
+    property Connections changes: Connections {
+        target: presence.backend ? presence.backend.presence : null
+        ignoreUnknownSignals: true
+        function onPresenceChanged(strAccount, strStatus) {
+            var next = presence.statuses
+            if (strStatus === "offline")
+                delete next[strAccount]
+            else
+                next[strAccount] = strStatus
+            presence.statuses = next
+            ++presence.revision
+        }
+    }
+
+    property Connections opened: Connections {
+        target: presence.chats
+        // Users are known by their numeric id, rooms by their address.
+        function onOpenConversationChanged() {
+            var id = presence.chats.openConversation
+            if (/^[0-9]+$/.test(id))
+                presence.watch(id)
+        }
+    }
+}
