@@ -28,6 +28,12 @@ SingleChat::SingleChat() : m_sound(QStringLiteral("msg1.wav")) {
     if (QCoreApplication::instance() != nullptr) {
         moveToThread(QCoreApplication::instance()->thread());
     }
+    LoginServer* login = LoginServer::getInstance();
+    connect(login, &LoginServer::clientBuilt, this, &SingleChat::setPClient, Qt::DirectConnection);
+    // Made after a login: the client of that login is the one to use.
+    if (gloox::Client* current = login->getPLoginClient()) {
+        setPClient(current);
+    }
 }
 
 void SingleChat::setuser(QString struser) {
@@ -42,9 +48,9 @@ QString SingleChat::user() {
 
 void SingleChat::setPClient(gloox::Client* pClient) {
     m_pClient = pClient;
-    if (pClient != nullptr) {
-        pClient->registerMessageSessionHandler(this, 0);
-    }
+    // On the client's own thread, before it reads anything when it has just been built.
+    LoginServer::getInstance()->runOnClientThread(
+        pClient, [this](gloox::Client& client) { client.registerMessageSessionHandler(this, 0); });
 }
 
 gloox::Client* SingleChat::getPClient() {
@@ -97,13 +103,15 @@ void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*
         qCDebug(lcChat).noquote() << "单聊消息发送失败，已丢弃:" << QString::fromStdString(msg.from().full());
         return;
     }
-    m_sound.play();
-    qCDebug(lcChat).noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
-
     const QString accountName = QString::fromStdString(msg.from().username());
-    QString body = QString::fromStdString(msg.body());
-
-    if (!accountnames::isUserAccount(accountName)) {
+    const bool fromUser = accountnames::isUserAccount(accountName);
+    if (fromUser && msg.body().empty()) {
+        // Chat states and receipts of other clients: nothing to show. Invitations of a room may come
+        // without a body and are still followed below.
+        return;
+    }
+    QString roomJid;
+    if (!fromUser) {
         // Only a room of the conference service speaks for a room (its invitations); anyone else, the
         // service itself included, is dropped.
         const QString conferenceHost = deploymentsettings::conferenceHost();
@@ -114,12 +122,17 @@ void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*
                 << "单聊消息发送者不是用户也不是群，已丢弃:" << QString::fromStdString(msg.from().full());
             return;
         }
-        const QString roomJid = accountnames::roomJid(accountName, conferenceHost);
+        roomJid = accountnames::roomJid(accountName, conferenceHost);
+    }
+    m_sound.play();
+    qCDebug(lcChat).noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
+
+    if (!fromUser) {
         RoomInvitation::getInstance()->Jionroom(roomJid.toStdString(), user().toStdString());
         return;
     }
-
-    body = chatpayload::receivedSingleChatBody(body, chatpayload::currentSendTime());
+    const QString body = chatpayload::receivedSingleChatBody(QString::fromStdString(msg.body()),
+                                                             chatpayload::currentSendTime());
     emit getSingleMsg(body, accountnames::senderId(accountName));
 }
 

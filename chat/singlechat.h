@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "chat/messagesound.h"
+#include "im/clientmetatype.h"
 
 namespace gloox {
 class ChatStateFilter;
@@ -35,9 +36,10 @@ public:
                              QString myname);
     Q_INVOKABLE void _slot_Msgcallbcak(QString jid, QString uuid);
 
-    // Called with every newly built client, from the thread that built it.
-    void setPClient(gloox::Client* pClient);
-    gloox::Client* getPClient();
+    // Every newly built client comes here from LoginServer; the front end may hand one over too. Only the
+    // current client sends and receives: the others are disconnected.
+    Q_INVOKABLE void setPClient(gloox::Client* pClient);
+    Q_INVOKABLE gloox::Client* getPClient();
 
     // gloox callbacks, on the receive thread
     void handleMessageSession(gloox::MessageSession* session) override;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <atomic>
 
+#include "im/clientmetatype.h"
+
 namespace gloox {
 class MessageSession;
 }

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include "chat/singlechat.h"
 #include "im/clienttls.h"
 #include "im/loginnumber.h"
 #include "im/pooltask.h"
@@ -124,12 +123,12 @@ void LoginServer::buildClient(bool logCreation) {
     client->disco()->setVersion("client", gloox::GLOOX_VERSION, "Windows");
     client->disco()->setIdentity("client", "bot", gloox::EmptyString);
     client->disco()->addFeature(gloox::XMLNS_CHAT_STATES);
-    SingleChat::getInstance()->setPClient(client);
 
     auto* loop = new ReceiveLoop(client);
     if (ReceiveLoop* previous = m_currentLoop.exchange(loop)) {
         m_replacedLoops.append(previous);
     }
+    emit clientBuilt(client);
     startThread(loop);
 }
 

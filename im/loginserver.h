@@ -4,13 +4,14 @@
 #include <gloox/connectionlistener.h>
 #include <gloox/jid.h>
 #include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+
+#include "im/clientmetatype.h"
 
 class QProcess;
 class QThread;
@@ -19,8 +20,6 @@ class ReceiveLoop;
 namespace gloox {
 class MessageSessionHandler;
 }
-
-Q_DECLARE_METATYPE(gloox::Client*)
 
 // The one XMPP connection of the program: login, receive loop, stream events, heartbeat and
 // relogin, logout. Every client it ever built stays alive (disconnected) until the program ends,
@@ -37,7 +36,7 @@ public:
     Q_INVOKABLE void startExe(QString strExe, QString strFilePath);
 
     // The current client, or null before the first login.
-    gloox::Client* getPLoginClient();
+    Q_INVOKABLE gloox::Client* getPLoginClient();
     gloox::JID getJid() const;
     void setPSessionHandler(gloox::MessageSessionHandler* handler);
     // Runs action on the receive thread of client (at once when called there), since a client is only
@@ -68,6 +67,9 @@ signals:
     void sigAddReconnectionNum();
     // For the back end: a client has finished logging in (emitted on its receive thread).
     void clientConnected(gloox::Client* client);
+    // For the back end: a new client is the current one, before its receive loop starts (emitted on the
+    // thread that built it). Connect directly to take it before anything arrives for it.
+    void clientBuilt(gloox::Client* client);
 
 private:
     explicit LoginServer(QObject* parent = nullptr);

@@ -1,12 +1,8 @@
-#include <gloox/message.h>
-#include <gloox/mucroom.h>
-
 #include <QElapsedTimer>
 #include <QtTest>
 #include <algorithm>
 
 #include "chat/chatpayload.h"
-#include "chat/roominvitation.h"
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
 #include "support/imclientfixture.h"
@@ -96,6 +92,8 @@ private slots:
                 [this](const QString& list, const QString& jid, const QString& name, const QString& time) {
                     created.append({list, jid, name, time});
                 });
+        // Made at start-up by the program: room invitations arrive through it.
+        SingleChat::getInstance();
         member12 = im.connectPeer(prosody, QStringLiteral("7pq12"));
         member34 = im.connectPeer(prosody, QStringLiteral("7pq34"));
         member56 = im.connectPeer(prosody, QStringLiteral("7pq56"));
@@ -272,17 +270,6 @@ private slots:
         for (const PeerMessage& m : member56->messages()) {
             QVERIFY(!m.body.contains(QStringLiteral("wrong case")));
         }
-    }
-
-    // A server bounces an undeliverable message back with its body; nobody said it in the room.
-    void bouncedRoomMessageIsNotDelivered() {
-        gloox::MUCRoom room(nullptr, gloox::JID((lobby + QLatin1Char('/') + im.account()).toStdString()),
-                            nullptr, nullptr);
-        gloox::Message bounce(gloox::Message::Error, gloox::JID(im.account().toStdString()), "bounced");
-        bounce.setFrom(gloox::JID((lobby + QStringLiteral("/7pq56")).toStdString()));
-        RoomInvitation::getInstance()->handleMUCMessage(&room, bounce, true);
-        QVERIFY(!waitForRoomMessage([](const RoomMessage& m) { return m.body == QLatin1String("bounced"); },
-                                    nullptr, 300));
     }
 
     void shakingHasNoRoomForm() {

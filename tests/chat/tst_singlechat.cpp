@@ -1,13 +1,12 @@
-#include <gloox/message.h>
-
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 #include "chat/chatpayload.h"
 #include "chat/singlechat.h"
-#include "chat/talkroomintface.h"
 #include "support/imclientfixture.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 
 namespace {
@@ -52,7 +51,7 @@ class TestSingleChat : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-        QVERIFY(im.createAccounts(prosody, {"7pq2", "12pq345", "12pq", "12pq7pq9", "ops"}));
+        QVERIFY(im.createAccounts(prosody, {"7pq2", "7pq3"}));
         prosody.applyToEnvironment();
         connect(chat, &SingleChat::getSingleMsg, this, [this](const QString& body, int gid) {
             received.append({body, gid});
@@ -125,91 +124,39 @@ private slots:
         QCOMPARE(received.first().gid, 2);
     }
 
-    void receivedPayloadsAreRewritten_data() {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("rewritten");
-        QTest::newRow("payload-with-send-time")
-            << chatpayload::singleChatBody(0, QStringLiteral("hi"), QStringLiteral("李四"),
-                                           QStringLiteral("u"), 7)
-            << true;
-        QTest::newRow("object-without-send-time") << QStringLiteral("{\"type\":\"text\"}") << true;
-        QTest::newRow("array") << QStringLiteral("[1,{\"send_time\":\"7\"}]") << true;
-        QTest::newRow("not-json") << QStringLiteral("plain <text> & more") << false;
-        QTest::newRow("broken-json") << QStringLiteral("{\"type\":\"text\",\"data\":\"a\"b\"}") << false;
-    }
-    void receivedPayloadsAreRewritten() {
-        QFETCH(QString, body);
-        QFETCH(bool, rewritten);
+    // One payload end to end; every receive rule is in tst_singlechatreceive.
+    void receivedPayloadGetsTheReceiversTime() {
+        const QString body = chatpayload::singleChatBody(0, QStringLiteral("hi"), QStringLiteral("李四"),
+                                                         QStringLiteral("u"), 7);
         const quint32 before = chatpayload::currentSendTime();
         peer->sendChat(clientJid(), body);
         QVERIFY(waitForReceived(1));
         const quint32 after = chatpayload::currentSendTime();
-        const QString shown = received.first().body;
         QCOMPARE(received.first().gid, 2);
-        if (!rewritten) {
-            QCOMPARE(shown, body);
-            return;
-        }
-        QVERIFY2(sentInWindow(shown, before, after,
+        QVERIFY2(sentInWindow(received.first().body, before, after,
                               [&](quint32 t) { return chatpayload::receivedSingleChatBody(body, t); }),
-                 qPrintable(shown));
-        QVERIFY(shown.contains(QLatin1Char('\n')));
+                 qPrintable(received.first().body));
     }
 
-    void senderIdFromTheAccountName_data() {
-        QTest::addColumn<QString>("senderAccount");
-        QTest::addColumn<int>("gid");
-        QTest::newRow("12pq345") << "12pq345" << 345;
-        QTest::newRow("12pq") << "12pq" << 0;
-        QTest::newRow("12pq7pq9") << "12pq7pq9" << 7;
-    }
-    void senderIdFromTheAccountName() {
-        QFETCH(QString, senderAccount);
-        QFETCH(int, gid);
-        std::unique_ptr<XmppPeer> sender = im.connectPeer(prosody, senderAccount);
-        QVERIFY(sender);
-        sender->sendChat(clientJid(), QStringLiteral("callbackmsg/x"));
+    // A standard client sends chat states and receipts without a body: none reaches the front end or
+    // plays the sound, the message after them does.
+    void standardClientsBodylessMessagesAreDropped() {
+        LogCapture log;
+        QProcess standardPeer;
+        standardPeer.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The Debian interpreter, which has the Debian client library.
+        standardPeer.start(QStringLiteral("/usr/bin/python3"),
+                           {QStringLiteral(BRIMLO_SOURCE_DIR "/tests/chat/standardpeer.py"),
+                            im.bareJid(QStringLiteral("7pq3")), im.passwordOf(QStringLiteral("7pq3")),
+                            QString::number(prosody.port()), prosody.caFile(), clientJid()});
+        QVERIFY(standardPeer.waitForFinished(20000));
+        QCOMPARE(standardPeer.exitCode(), 0);
         QVERIFY(waitForReceived(1));
-        QCOMPARE(received.first().gid, gid);
-    }
-
-    // A sender without "pq" that is not the conference service is neither a user nor a room.
-    void nonUserOutsideTheConferenceServiceIsDropped() {
-        std::unique_ptr<XmppPeer> sender = im.connectPeer(prosody, QStringLiteral("ops"));
-        QVERIFY(sender);
-        sender->sendChat(clientJid(), QStringLiteral("join me"));
-        peer->sendChat(clientJid(), QStringLiteral("marker"));
-        QVERIFY(waitForReceived(1));
-        QTest::qWait(200);
+        // The marker went last on the same stream: whatever came before it has been handled.
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().body, QStringLiteral("marker"));
-        // The room of that name was not entered: joining it now still succeeds.
-        QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(
-            QStringLiteral("ops@") + prosody.conferenceHost(), QString()));
-    }
-
-    // The conference service itself has no room name: its messages name no room to enter.
-    void conferenceServiceWithoutRoomNameIsNoRoom() {
-        gloox::Message message(gloox::Message::Normal, gloox::JID(clientJid().toStdString()), "service");
-        message.setFrom(gloox::JID(prosody.conferenceHost().toStdString()));
-        chat->handleMessage(message);
-        QTest::qWait(200);
-        QVERIFY(received.isEmpty());
-        QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(
-            QStringLiteral("@") + prosody.conferenceHost(), QString()));
-    }
-
-    // A server bounces an undeliverable message back with its body; it is no message from the peer.
-    void bouncedMessageIsNotDelivered() {
-        gloox::Message bounce(gloox::Message::Error, gloox::JID(clientJid().toStdString()),
-                              "{\"type\":\"text\",\"data\":\"mine\",\"send_time\":\"1\"}");
-        bounce.setFrom(gloox::JID(peerJid().toStdString()));
-        chat->handleMessage(bounce);
-        peer->sendChat(clientJid(), QStringLiteral("marker"));
-        QVERIFY(waitForReceived(1));
-        QTest::qWait(200);
-        QCOMPARE(received.size(), 1);
-        QCOMPARE(received.first().body, QStringLiteral("marker"));
+        QCOMPARE(received.first().gid, 3);
+        QCOMPARE(log.lines().filter(QStringLiteral("收到单聊消息，播放声音1")).size(), 1);
     }
 
     void conversationBothWays() {

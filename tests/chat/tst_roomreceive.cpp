@@ -1,0 +1,139 @@
+// The room receive path, stanza by stanza, without a server: what a room relays reaches the front end
+// with its routing text, or is dropped without a sound.
+#include <gloox/client.h>
+#include <gloox/delayeddelivery.h>
+#include <gloox/message.h>
+#include <gloox/mucroom.h>
+#include <gloox/tag.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "chat/roominvitation.h"
+#include "chat/talkroomintface.h"
+#include "im/loginserver.h"
+#include "support/logcapture.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+enum class Delay { None, Current, Legacy };
+
+const QString self = QStringLiteral("7pq1@127.0.0.1/PC1");
+const QString soundLine = QStringLiteral("收到群消息,播放声音2");
+
+gloox::DelayedDelivery* legacyDelay() {
+    gloox::Tag x("x");
+    x.setXmlns("jabber:x:delay");
+    x.addAttribute("stamp", "20200115T10:30:00");
+    return new gloox::DelayedDelivery(&x);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(gloox::Message::MessageType)
+Q_DECLARE_METATYPE(Delay)
+
+class TestRoomReceive : public QObject {
+    Q_OBJECT
+    // Never connected: what the handler sends back goes nowhere, but the rooms it enters are entered.
+    gloox::Client* client = new gloox::Client(gloox::JID(self.toStdString()), "unused");
+    std::vector<std::unique_ptr<gloox::MUCRoom>> rooms;
+    std::unique_ptr<LogCapture> log;
+
+    gloox::MUCRoom* room(const QString& name) {
+        const std::string jid = (name + QStringLiteral("@conference.127.0.0.1/7pq1")).toStdString();
+        rooms.push_back(std::make_unique<gloox::MUCRoom>(client, gloox::JID(jid),
+                                                         RoomInvitation::getInstance(), nullptr));
+        return rooms.back().get();
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("BRIMLO_CONFERENCE_HOST", "conference.127.0.0.1");
+        RoomInvitation::getInstance();
+        emit LoginServer::getInstance()->clientConnected(client);
+        QVERIFY(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(QStringLiteral("known@conference.127.0.0.1"),
+                                                                 QString()));
+        log = std::make_unique<LogCapture>();
+    }
+    void init() { log->clear(); }
+
+    // sender: the nickname in the room, empty for the room itself. A delivered stanza reaches the front
+    // end with its body first and "sender/receiver/id" second, whether the room was entered before or not.
+    void dropRules_data() {
+        QTest::addColumn<QString>("roomName");
+        QTest::addColumn<gloox::Message::MessageType>("type");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<Delay>("delay");
+        QTest::addColumn<bool>("priv");
+        QTest::addColumn<bool>("delivered");
+        const auto groupchat = gloox::Message::Groupchat;
+        const QString text = QStringLiteral("{\"type\":\"text\",\"data\":\"收到\"}");
+
+        QTest::newRow("occupant's message")
+            << "known" << groupchat << "7pq56" << text << Delay::None << false << true;
+        QTest::newRow("own message reflected")
+            << "known" << groupchat << "7pq1" << text << Delay::None << false << true;
+        QTest::newRow("private message of an occupant")
+            << "known" << gloox::Message::Chat << "7pq56" << text << Delay::None << true << true;
+        QTest::newRow("body that is no payload") << "known" << groupchat << "7pq56"
+                                                 << "<b>plain</b>" << Delay::None << false << true;
+        QTest::newRow("room not entered yet")
+            << "fresh" << groupchat << "7pq56" << text << Delay::None << false << true;
+
+        QTest::newRow("status notice without body")
+            << "known" << groupchat << "7pq56" << QString() << Delay::None << false << false;
+        QTest::newRow("history with a delay stamp")
+            << "known" << groupchat << "7pq56" << text << Delay::Current << false << false;
+        QTest::newRow("history with a legacy delay stamp")
+            << "known" << groupchat << "7pq56" << text << Delay::Legacy << false << false;
+        QTest::newRow("said by the room itself")
+            << "known" << groupchat << QString() << text << Delay::None << false << false;
+        QTest::newRow("bounce of our own message")
+            << "known" << gloox::Message::Error << "7pq1" << text << Delay::None << false << false;
+        QTest::newRow("dropped from a room not entered")
+            << "untouched" << groupchat << "7pq56" << text << Delay::Current << false << false;
+    }
+    void dropRules() {
+        QFETCH(QString, roomName);
+        QFETCH(gloox::Message::MessageType, type);
+        QFETCH(QString, sender);
+        QFETCH(QString, body);
+        QFETCH(Delay, delay);
+        QFETCH(bool, priv);
+        QFETCH(bool, delivered);
+
+        const QString roomJid = roomName + QStringLiteral("@conference.127.0.0.1");
+        gloox::Message message(type, gloox::JID(self.toStdString()), body.toStdString());
+        gloox::JID from(roomJid.toStdString());
+        from.setResource(sender.toStdString());
+        message.setFrom(from);
+        message.setID("m-42");
+        if (delay == Delay::Current) {
+            message.addExtension(new gloox::DelayedDelivery(from, "2020-01-15T10:30:00Z"));
+        } else if (delay == Delay::Legacy) {
+            message.addExtension(legacyDelay());
+        }
+        QSignalSpy spy(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg);
+        RoomInvitation::getInstance()->handleMUCMessage(room(roomName), message, priv);
+
+        QCOMPARE(spy.count(), delivered ? 1 : 0);
+        QCOMPARE(log->lines().filter(soundLine).size(), delivered ? 1 : 0);
+        if (delivered) {
+            QCOMPARE(spy.first().at(0).toString(), body);
+            QCOMPARE(spy.first().at(1).toString(),
+                     roomJid + QLatin1Char('/') + sender + QLatin1Char('/') + self + QStringLiteral("/m-42"));
+        }
+        // A delivered message enters its room; a dropped one leaves it alone.
+        if (roomName != QLatin1String("known")) {
+            QCOMPARE(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(roomJid, QString()), !delivered);
+        }
+    }
+};
+
+BRIMLO_TEST_MAIN(TestRoomReceive)
+#include "tst_roomreceive.moc"
