@@ -14,7 +14,7 @@ packages=(
   libgloox-dev prosody lua-unbound openssl
   xvfb xauth xdotool pulseaudio pulseaudio-utils sox dbus-daemon
   clang nginx curl time zlib1g-dev
-  fonts-noto-cjk fonts-noto-color-emoji qttranslations5-l10n
+  fonts-noto-cjk fonts-noto-color-emoji qttranslations5-l10n python3-slixmpp
 )
 
 missing=()
