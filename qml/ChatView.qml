@@ -113,6 +113,7 @@ Rectangle {
             delegate: MessageBubble {
                 width: ListView.view.width
                 message: model
+                previous: index > 0 ? ListView.view.model.get(index - 1) : null
                 session: view.session
                 conversation: view.conversation
                 onShowPicture: if (path.length > 0) { viewer.path = path; viewer.open() }

@@ -5,11 +5,15 @@ import QtQuick.Window 2.15
 import "logic/ChatLogic.js" as Logic
 import "logic/MessageLinks.js" as Links
 import "logic/MessageDates.js" as Dates
+import "logic/Messages.js" as Messages
 
 // One message of a conversation. Texts from other users are shown as plain text only.
 Item {
     id: bubble
     property var message
+    // The message above this one in the list, or null.
+    property var previous: null
+    readonly property bool continued: Messages.continuesGroup(previous, message)
     property var session
     property string conversation
     signal showPicture(string path)
@@ -17,7 +21,8 @@ Item {
     readonly property var transfers: session.transfers
     readonly property bool notice: message.type === Logic.TYPE_GROUPGENERAL || message.type === Logic.TYPE_SHAKING
     readonly property real contentWidth: Math.max(Theme.em * 6, (width - Theme.avatar - Theme.em * 2) * 0.8)
-    implicitHeight: notice ? noticeLabel.implicitHeight + Theme.gap * 2 : row.implicitHeight + Theme.gap * 2
+    implicitHeight: notice ? noticeLabel.implicitHeight + Theme.gap * 2
+                           : row.implicitHeight + (continued ? Theme.gap : Theme.gap * 2)
 
     Label {
         id: noticeLabel
@@ -42,14 +47,21 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: Theme.gap
+        anchors.topMargin: bubble.continued ? 0 : Theme.gap
         spacing: Theme.gap
 
-        Avatar { Layout.alignment: Qt.AlignTop; name: message.senderName }
+        Avatar {
+            Layout.alignment: Qt.AlignTop
+            name: message.senderName
+            // Keeps its place, so that the bubbles of a group line up.
+            opacity: bubble.continued ? 0 : 1
+        }
 
         ColumnLayout {
             spacing: 3
             Layout.maximumWidth: bubble.contentWidth
             Label {
+                visible: !bubble.continued
                 Layout.alignment: message.mine ? Qt.AlignRight : Qt.AlignLeft
                 Layout.maximumWidth: bubble.contentWidth
                 text: message.senderName + "  " + Dates.messageTime(message.time)

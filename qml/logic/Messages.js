@@ -67,3 +67,19 @@ function addedNotice(actingName, names) {
 function removedNotice(actingName, names) {
     return text(actingName) + "将" + text(names) + "移出了本群"
 }
+
+// A message that follows one of the same sender within five minutes of the same day joins its group: it
+// shows without the avatar and the name line again. Notices and shakes never join a group.
+var groupSeconds = 300
+
+function continuesGroup(previous, message) {
+    if (!previous || !message)
+        return false
+    var standalone = [4, 5]
+    if (standalone.indexOf(number(previous.type)) >= 0 || standalone.indexOf(number(message.type)) >= 0)
+        return false
+    if (!!previous.mine !== !!message.mine || text(previous.senderUid) !== text(message.senderUid))
+        return false
+    var gap = number(message.time) - number(previous.time)
+    return gap >= 0 && gap <= groupSeconds && Dates.dayKey(previous.time) === Dates.dayKey(message.time)
+}
