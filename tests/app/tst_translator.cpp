@@ -182,9 +182,15 @@ private slots:
         QCOMPARE(int(window.cursor().shape()), shape);
     }
 
+    // Without a window of its own it changes no cursor, neither another window's nor the application's.
     void resizeWithoutWindowDoesNothing() {
+        QWindow other;
+        other.setCursor(Qt::WaitCursor);
+        other.show();
         ResizeQmlWindow resize;
-        resize.setMyCursor(5);
+        resize.setMyCursor(1);
+        QCOMPARE(int(other.cursor().shape()), int(Qt::WaitCursor));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };
 

@@ -87,7 +87,8 @@ TestCase {
         verify(t[3] - t[2] > t[2] - t[1], "the third pause is longer than the second")
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
         var count = fake.imLogin.reloginTimes.length
-        wait(1500)
+        // Relogins come only from the retry timer: none is planned any more.
+        verify(!session.im.retryTimer.running, "no relogin is planned")
         compare(fake.imLogin.reloginTimes.length, count)
         compare(session.im.retryAttempt, 0)
     }
@@ -98,7 +99,7 @@ TestCase {
         compare(fake.imLogin.logouts, 1)
         compare(fake.sharedAccounts, [])
         fake.imLogin.sigGetConReason("即时通讯服务连接失败")
-        wait(400)
+        verify(!session.im.retryTimer.running, "no relogin is planned")
         compare(fake.imLogin.reloginTimes.length, 0)
     }
 

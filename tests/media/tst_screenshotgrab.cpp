@@ -1,4 +1,5 @@
 #include <QDesktopWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -29,7 +30,13 @@ private slots:
         content.setGeometry(0, 0, 300, 200);
         content.show();
         QVERIFY(QTest::qWaitForWindowExposed(&content));
-        QTest::qWait(200);
+        // Painted on the screen.
+        const auto painted = [] {
+            const QColor pixel =
+                QGuiApplication::primaryScreen()->grabWindow(0, 10, 10, 1, 1).toImage().pixelColor(0, 0);
+            return pixel.red() > 180 && pixel.green() < 80;
+        };
+        QTRY_VERIFY(painted());
 
         ScreenShot shot;
         shot.startShot(QStringLiteral("u1"));

@@ -54,10 +54,10 @@ class TestVoiceMessage : public QObject {
     QString record(const QString& name, bool keep, bool waitForRecording = false) {
         voice->startRecorder(name);
         QMediaRecorder* recorder = voice->findChild<QMediaRecorder*>();
-        for (int waited = 0; waitForRecording && recorder &&
-                             recorder->status() != QMediaRecorder::RecordingStatus && waited < 5000;
-             waited += 20) {
-            QTest::qWait(20);
+        if (waitForRecording && recorder) {
+            // Judged by the recording that follows.
+            (void)QTest::qWaitFor([&] { return recorder->status() == QMediaRecorder::RecordingStatus; },
+                                  5000);
         }
         QTest::qWait(400);
         return voice->stopRecorder(keep);

@@ -203,15 +203,15 @@ private slots:
         m_server->setRoute("/gone.txt", reply);
         m_manager->downloadFile(m_server->url("/gone.txt"), "gone.txt", "1", kSendTime, "j", "u1");
         QTRY_COMPARE(m_errors->count(), 1);
-        QTest::qWait(50);
-        QCOMPARE(m_finished->count(), 0);
-        QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("gone.txt")));
-        QCOMPARE(receivedRecord("gone.txt", "u1"), QString());
 
-        // The manager is idle again.
+        // The manager is idle again; once the next download is through, the failed one is over for good.
         m_server->setRoute("/ok.txt", FakeOaReply::withBody("ok"));
         m_manager->downloadFile(m_server->url("/ok.txt"), "ok.txt", "1", kSendTime, "j", "u2");
         QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->first().at(1).toString(), QStringLiteral("ok.txt"));
+        QCOMPARE(m_errors->count(), 1);
+        QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("gone.txt")));
+        QCOMPARE(receivedRecord("gone.txt", "u1"), QString());
     }
 
     void secondCallWhileBusyIsIgnored() {
@@ -222,10 +222,13 @@ private slots:
         m_manager->downloadFile(m_server->url("/one.txt"), "one.txt", "1", kSendTime, "j1", "u1");
         m_manager->downloadFile(m_server->url("/two.txt"), "two.txt", "1", kSendTime, "j2", "u2");
         QTRY_COMPARE(m_finished->count(), 1);
-        QTest::qWait(100);
-        QCOMPARE(m_finished->count(), 1);
+        // One download at a time: the next one after the first is the server's second request.
+        m_server->setRoute("/three.txt", FakeOaReply::withBody("three"));
+        m_manager->downloadFile(m_server->url("/three.txt"), "three.txt", "1", kSendTime, "j3", "u3");
+        QTRY_COMPARE(m_finished->count(), 2);
         QCOMPARE(m_finished->first(), (QList<QVariant>{300, "one.txt", "j1"}));
-        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_finished->at(1).at(1).toString(), QStringLiteral("three.txt"));
+        QCOMPARE(m_server->requestCount(), 2);
         QCOMPARE(receivedRecord("one.txt", "u1"), cacheFolder("file") + QStringLiteral("one.txt"));
         QCOMPARE(receivedRecord("two.txt", "u2"), QString());
         QVERIFY(!QFileInfo::exists(cacheFolder("file") + QStringLiteral("two.txt")));
@@ -258,8 +261,10 @@ private slots:
         m_manager->downloadFile(m_server->url("/file"), name, "1", kSendTime, "j", "u1");
         if (stored.isEmpty()) {
             QCOMPARE(m_errors->count(), 1);
-            QTest::qWait(50);
-            QCOMPARE(m_server->requestCount(), 0);
+            // Refused before any request: the next download is the server's first.
+            m_manager->downloadFile(m_server->url("/file"), "after.txt", "1", kSendTime, "j", "u2");
+            QTRY_COMPARE(m_finished->count(), 1);
+            QCOMPARE(m_server->requestCount(), 1);
         } else {
             QTRY_COMPARE(m_finished->count(), 1);
             QCOMPARE(m_finished->first().at(1).toString(), name);
@@ -319,15 +324,16 @@ private slots:
                               testenv::documentsFolder() + QStringLiteral("/plainfile"));
         m_server->setRoute("/a.txt", FakeOaReply::withBody("a"));
         m_manager->downloadFile(m_server->url("/a.txt"), "a.txt", "1", kSendTime, "j", "u1");
-        QTest::qWait(50);
+        QTRY_COMPARE(m_errors->count(), 1);
         QCOMPARE(m_server->requestCount(), 0);
         QCOMPARE(m_finished->count(), 0);
-        QCOMPARE(m_errors->count(), 1);
         QVERIFY(!m_manager->isDirExist(testenv::documentsFolder() + QStringLiteral("/plainfile/sub")));
 
         FileIo().writeIniFile("openfiledialog", "savepath", QString());
         m_manager->downloadFile(m_server->url("/a.txt"), "a.txt", "1", kSendTime, "j", "u1");
         QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_errors->count(), 1);
     }
 
     void folders_data() {
@@ -558,13 +564,13 @@ private slots:
         QTRY_COMPARE(stalling.openConnections(), 0);
         QVERIFY(!m_manager->cancelDownload(pictureUrl));
 
-        QTest::qWait(50);
-        QCOMPARE(m_errors->count() + m_finished->count() + pictures.count(), 0);
         QCOMPARE(receivedRecord("slow.bin", "u1"), QString());
-        // Idle again: the next download goes ahead.
+        // Idle again: the next download goes ahead, and nothing of the cancelled ones came before it.
         m_server->setRoute("/next.txt", FakeOaReply::withBody("next"));
         m_manager->downloadFile(m_server->url("/next.txt"), "next.txt", "1", kSendTime, "j", "u3");
         QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->first().at(1).toString(), QStringLiteral("next.txt"));
+        QCOMPARE(m_errors->count() + pictures.count(), 0);
     }
 
     void messageFileFetchedOnce() {
@@ -573,8 +579,6 @@ private slots:
         QCOMPARE(folder, testenv::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") + month());
         QTRY_COMPARE(readFile(folder + QStringLiteral("/m.doc")), QByteArray("doc"));
         QCOMPARE(m_manager->downloadMsgFile(m_server->url("/m.doc"), "m.doc"), folder);
-        QTest::qWait(50);
-        QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(readFile(folder + QStringLiteral("/m.doc")), QByteArray("doc"));
 
         // A failed fetch leaves nothing that would later count as present.
@@ -582,6 +586,9 @@ private slots:
         m_manager->downloadMsgFile(m_server->url("/bad.doc"), "bad.doc");
         QTRY_COMPARE(m_server->requestCount(), 2);
         QTRY_VERIFY(!QFileInfo::exists(folder + QStringLiteral("/bad.doc")));
+        // The second call for m.doc asked for nothing: the request after the first is the one for bad.doc.
+        QCOMPARE(m_server->requests().at(1).path, QByteArray("/bad.doc"));
+        QCOMPARE(m_server->requestCount(), 2);
     }
 
     void messageFileDuringFileDownload() {

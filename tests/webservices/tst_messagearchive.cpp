@@ -1,9 +1,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "support/fakeoaserver.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 #include "webservices/chatmessagefromserver.h"
 #include "webservices/chatmessagetoserver.h"
@@ -123,14 +125,16 @@ private slots:
         QElapsedTimer clock;
         QList<qint64> arrivals;
         connect(m_fake.get(), &FakeOaServer::requestReceived, this, [&] { arrivals << clock.elapsed(); });
+        LogCapture log;
         clock.start();
         list.getConversationList("S4", m_fake->url("/oa/conversations?uid=57"));
         for (int i = 1; i <= ConversationList::kMaxRepetitions + 1; ++i) {
             QVERIFY2(m_fake->waitForRequests(i), qPrintable(QString::number(i)));
             cancelRunningReplies(&list);
         }
-        const int lastPause = firstDelayMs << (ConversationList::kMaxRepetitions - 1);
-        QTest::qWait(2 * lastPause);
+        // Given up after the last one: no repetition is pending.
+        QTRY_VERIFY(log.contains(QStringLiteral("ConversationList 会话列表请求多次未完成，不再重试")));
+        QVERIFY(!list.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
         QCOMPARE(m_fake->requestCount(), ConversationList::kMaxRepetitions + 1);
         QCOMPARE(replies.count(), 0);
         for (int i = 1; i < arrivals.size(); ++i) {
@@ -162,7 +166,8 @@ private slots:
         cancelRunningReplies(&list);
         list.getConversationList("S7", m_fake->url("/oa/conversations?new"));
         QTRY_COMPARE(replies.count(), 1);
-        QTest::qWait(500);
+        // The repetition of the old call is no longer pending.
+        QVERIFY(!list.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
         QCOMPARE(m_fake->requestCount(), 2);
         QCOMPARE(m_fake->lastRequest().query, QByteArray("new"));
     }
