@@ -7,8 +7,10 @@
 //     prints "<kind> <p50 µs> <p99 µs> <burst msgs/s> <received> <duplicates> <server CPU %>" for the
 //     client, then the same six for the baseline, on one line. The server's CPU is its share of one core
 //     during the burst. The baseline runs first unless client-first is given.
-// Each run: 300 messages 5 ms apart (latency), then a burst of 10 000 (rate, loss, duplicates). Rooms have
-// 20 members: sender, receiver and 18 plain clients. Arrival is stamped when the body reaches the
+// Each run: 300 messages 5 ms apart, 20 ms in rooms (latency), then a burst of 10 000 (rate, loss,
+// duplicates). Rooms have 20 members: sender, receiver and 18 plain clients. A room message costs the server
+// twenty deliveries and two room-information answers: at 5 ms apart it works at its limit, and the
+// latencies measured its queue instead of the clients. Arrival is stamped when the body reaches the
 // receiving code (the front end's slot for the client), before anything is parsed.
 #include <time.h>
 #include <unistd.h>
@@ -161,11 +163,11 @@ const QString senderName = QStringLiteral("bench");
 const QString groupName = QStringLiteral("bench room");
 
 // Calls send(text, uuid) for every message; the uuids count up from 1, as the front end's would differ.
-void sendAll(const std::function<void(const QString&, const QString&)>& send) {
+void sendAll(bool group, const std::function<void(const QString&, const QString&)>& send) {
     int sequence = 0;
     for (int i = 0; i < latencyMessages; ++i) {
         send(marker('L', i), QString::number(++sequence));
-        QThread::msleep(5);
+        QThread::msleep(group ? 20 : 5);
     }
     for (int i = 0; i < burstMessages; ++i) {
         send(marker('B', i), QString::number(++sequence));
@@ -220,7 +222,7 @@ int runClientSide(const QStringList& arguments) {
     }
 
     if (sender) {
-        sendAll([&](const QString& text, const QString& uuid) {
+        sendAll(group, [&](const QString& text, const QString& uuid) {
             if (group) {
                 TalkRoomIntface::_sgetInstance()->sendGroudRoomMsg(0, text, target, senderName, groupName,
                                                                    uuid);
@@ -334,7 +336,7 @@ QString measureBaseline(bool group, ProsodyFixture& prosody, const QString& room
         tally.add(QString::fromStdString(body), now);
     };
     const QString to = peers[1]->bareJid();
-    sendAll([&](const QString& text, const QString& uuid) {
+    sendAll(group, [&](const QString& text, const QString& uuid) {
         const quint32 sendTime = chatpayload::currentSendTime();
         if (group) {
             peers[0]->sendToRoom(

@@ -69,6 +69,7 @@ QString PlainXmpp::bareJid() const {
 }
 
 void PlainXmpp::sendChat(const QString& to, const std::string& body) {
+    std::lock_guard<std::mutex> locker(m_sendLock);
     const std::string thread = "gloox" + m_client->getID();
     gloox::Message message(gloox::Message::Chat, gloox::JID(to.toStdString()), body, gloox::EmptyString,
                            thread);
@@ -84,6 +85,7 @@ bool PlainXmpp::joinRoom(const QString& roomJid, int timeoutMs) {
 }
 
 void PlainXmpp::sendToRoom(const std::string& body) {
+    std::lock_guard<std::mutex> locker(m_sendLock);
     m_room->send(body);
 }
 
@@ -105,6 +107,7 @@ void PlainXmpp::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg
         return;
     }
     if (m_askRoomInfo) {
+        std::lock_guard<std::mutex> locker(m_sendLock);
         room->getRoomInfo();
     }
     if (onBody) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -58,4 +59,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_inRoom{false};
     bool m_askRoomInfo = false;
+    // The library is not made for sends from two threads at once: the caller's and the receive thread's
+    // (room-information requests) take turns.
+    std::mutex m_sendLock;
 };

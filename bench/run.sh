@@ -129,17 +129,26 @@ load_after=$(load)
 
 ## Reading the table
 
-- Chat: the client does work per message that the plain gloox baseline does not, all of it required of it:
-  a message session of its own for every sent message (so the receiver makes a session, two filters and a
-  log record per message), one log file open and close per record, the payload rewrite on receipt, the hand-over
-  of every message to the GUI thread, and in rooms a room-information request for every received message. The
-  last is the main cost in rooms: measured once with that request left out, room latency p50 was 9.4 ms against
-  4.8 ms and the burst rate 0.80x. One-to-one p99 is at the baseline's; every burst must be delivered
-  whole, without duplicates.
+- Chat baselines are plain gloox clients that put the same stanzas on the wire as the client: its payload
+  text, for one-to-one messages the thread element and id of a new message session, and in rooms a
+  room-information request by sender and receiver for every room message they receive. Their sockets have
+  the client's settings (no Nagle, an immediate ACK after every read), so neither side waits on TCP timers.
+  What the baselines leave out is the client's own work, all of it required of it: the session per sent
+  message, the session and two filters the receiver makes per message, the log records with one open and
+  close each, the message tone, the payload rewrite, and the hand-over from the receive thread to the GUI
+  thread and from the GUI thread to the receive thread.
+- Arrival is stamped when a body reaches the receiving code: the front end's slot for the client, the
+  receive thread for the baseline; nothing is parsed before. Baseline and client take turns at going first.
+- Latency is measured 5 ms apart one-to-one and 20 ms apart in rooms: a room message costs the server
+  twenty deliveries and two room-information answers, and at 5 ms the latencies of both sides measured the
+  server's queue. The bursts show what the server manages: its share of one core during the burst is given,
+  and at 90 % or more the row is bound by the server, not by the client.
+- Log sink: the open, append and close per record are required; the second row compares the sink with a
+  writer that does only that (same lock, same clock, same records), which is as fast as such a sink can be.
 - Upload to the development OA server: that server writes each body to a spool file and then copies the file
-  part out, so both sides are bound by its disk; single runs spread widely (0.4x to 1.4x on a shared machine).
-  The sink row shows the client's own limit.
-- Every figure depends on the load of the machine; compare ratios, not absolute values.
+  part out, so both sides are bound by its disk. The sink row shows the client's own limit.
+- Every figure depends on the load of the machine (the load average is in the heading); compare ratios, not
+  absolute values, and read each beside its spread.
 NOTES
 } >docs/benchmarks.md
 cat docs/benchmarks.md
