@@ -2,6 +2,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
 #include <memory>
@@ -79,13 +82,20 @@ private slots:
     void frontEndLoadsWithoutQmlErrors_data();
     void frontEndLoadsWithoutQmlErrors();
     void twoClientsExchangeTextReceiptAndPicture();
+    void unreadCountsOnceAndStaysReadAfterRelogin();
 
 private:
     std::unique_ptr<ProgramRunner> client(const QString& login, const QString& password, const QString& role,
-                                          const QString& peer, const QString& picture);
+                                          const QString& peer, const QString& picture,
+                                          const QString& driver = QStringLiteral("main.qml"));
     QString reported(ProgramRunner& runner, const QString& key);
+    // Prosody with the accounts of alice (1) and bob (2), and the development OA server in this process.
+    bool startServers(ProsodyFixture& prosody);
 
     QHash<ProgramRunner*, QByteArray> m_output;
+    std::unique_ptr<QTemporaryDir> m_oaData;
+    std::unique_ptr<devoa::OaService> m_service;
+    std::unique_ptr<devoa::HttpServer> m_server;
     QString m_oaBase;
     QString m_text = QStringLiteral("你好 \"bob\" \\ <b>不是粗体</b>");
 };
@@ -106,8 +116,8 @@ QString TestEndToEnd::reported(ProgramRunner& runner, const QString& key) {
 
 std::unique_ptr<ProgramRunner> TestEndToEnd::client(const QString& login, const QString& password,
                                                     const QString& role, const QString& peer,
-                                                    const QString& picture) {
-    QFile qml(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/frontend/endtoend/main.qml"));
+                                                    const QString& picture, const QString& driver) {
+    QFile qml(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/frontend/endtoend/") + driver);
     if (!qml.open(QIODevice::ReadOnly)) {
         return nullptr;
     }
@@ -129,6 +139,42 @@ std::unique_ptr<ProgramRunner> TestEndToEnd::client(const QString& login, const 
     return runner;
 }
 
+bool TestEndToEnd::startServers(ProsodyFixture& prosody) {
+    if (!prosody.start()) {
+        qWarning().noquote() << prosody.lastError();
+        return false;
+    }
+    prosody.applyToEnvironment();
+    if (!prosody.createAccount(QStringLiteral("2pq1"), QLatin1String(kImPassword)) ||
+        !prosody.createAccount(QStringLiteral("2pq2"), QLatin1String(kImPassword))) {
+        return false;
+    }
+    m_oaData = std::make_unique<QTemporaryDir>();
+    devoa::ServiceConfig config;
+    config.dataFolder = m_oaData->path();
+    config.imPort = prosody.port();
+    config.imPassword = QLatin1String(kImPassword);
+    config.xmppDomain = prosody.domain();
+    config.conferenceHost = prosody.conferenceHost();
+    for (const auto& person : {std::make_pair("alice", "1"), std::make_pair("bob", "2")}) {
+        devoa::Account account;
+        account.login = QString::fromLatin1(person.first);
+        account.uid = QString::fromLatin1(person.second);
+        account.name = account.login;
+        account.passwordHash = devoa::hashPassword(account.login + QStringLiteral("-secret"));
+        config.accounts.accounts.append(account);
+    }
+    m_service = std::make_unique<devoa::OaService>(config);
+    m_server = std::make_unique<devoa::HttpServer>(
+        [this](const devoa::HttpRequest& request) { return m_service->handle(request); });
+    if (!m_server->listen()) {
+        return false;
+    }
+    m_oaBase = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+    m_service->setBaseUrl(m_oaBase);
+    return true;
+}
+
 void TestEndToEnd::cleanup() {
     if (QTest::currentTestFailed()) {
         for (auto it = m_output.cbegin(); it != m_output.cend(); ++it) {
@@ -136,6 +182,9 @@ void TestEndToEnd::cleanup() {
         }
     }
     m_output.clear();
+    m_server.reset();
+    m_service.reset();
+    m_oaData.reset();
 }
 
 void TestEndToEnd::frontEndLoadsWithoutQmlErrors_data() {
@@ -185,32 +234,7 @@ void TestEndToEnd::frontEndLoadsWithoutQmlErrors() {
 
 void TestEndToEnd::twoClientsExchangeTextReceiptAndPicture() {
     ProsodyFixture prosody;
-    QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-    prosody.applyToEnvironment();
-    QVERIFY(prosody.createAccount(QStringLiteral("2pq1"), QLatin1String(kImPassword)));
-    QVERIFY(prosody.createAccount(QStringLiteral("2pq2"), QLatin1String(kImPassword)));
-
-    QTemporaryDir oaData;
-    devoa::ServiceConfig config;
-    config.dataFolder = oaData.path();
-    config.imPort = prosody.port();
-    config.imPassword = QLatin1String(kImPassword);
-    config.xmppDomain = prosody.domain();
-    config.conferenceHost = prosody.conferenceHost();
-    for (const auto& person : {std::make_pair("alice", "1"), std::make_pair("bob", "2")}) {
-        devoa::Account account;
-        account.login = QString::fromLatin1(person.first);
-        account.uid = QString::fromLatin1(person.second);
-        account.name = account.login;
-        account.passwordHash = devoa::hashPassword(account.login + QStringLiteral("-secret"));
-        config.accounts.accounts.append(account);
-    }
-    devoa::OaService service(config);
-    devoa::HttpServer server(
-        [&service](const devoa::HttpRequest& request) { return service.handle(request); });
-    QVERIFY(server.listen());
-    m_oaBase = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-    service.setBaseUrl(m_oaBase);
+    QVERIFY(startServers(prosody));
 
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 220));
@@ -243,6 +267,54 @@ void TestEndToEnd::twoClientsExchangeTextReceiptAndPicture() {
              qPrintable(saved));
     QCOMPARE(readFile(saved), readFile(picture));
     QTRY_VERIFY_WITH_TIMEOUT(!reported(*sender, QStringLiteral("picture-delivered")).isNull(), 30000);
+}
+
+// A message sent while the reader is logged out reaches it twice (offline over IM and in the conversation
+// list's count) and counts once; a message that arrives while its conversation is open is read, also after
+// the reader logs out and in again.
+void TestEndToEnd::unreadCountsOnceAndStaysReadAfterRelogin() {
+    ProsodyFixture prosody;
+    QVERIFY(startServers(prosody));
+    auto writer = client(QStringLiteral("alice"), QStringLiteral("alice-secret"), QStringLiteral("writer"),
+                         QStringLiteral("2"), QString(), QStringLiteral("unread.qml"));
+    auto reader = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("reader"),
+                         QStringLiteral("1"), QString(), QStringLiteral("unread.qml"));
+    QVERIFY(writer && reader);
+    Stopper stopper{{writer.get(), reader.get()}};
+    QVERIFY(writer->start());
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*writer, QStringLiteral("sent-one")).isNull(), 30000);
+    // The reader logs in once "one" is archived for it.
+    const auto ask = [this](const QByteArray& path, const QString& query, const QByteArray& session) {
+        devoa::HttpRequest request;
+        request.method = "GET";
+        request.path = path;
+        request.query.setQuery(query);
+        if (!session.isEmpty()) {
+            request.headers.append({"Cookie", "JSESSIONID1=" + session});
+        }
+        return QJsonDocument::fromJson(m_service->handle(request).body).object();
+    };
+    const QByteArray bob = ask("/login", QStringLiteral("user=bob&password=bob-secret"), QByteArray())
+                               .value(QStringLiteral("JSESSIONID1"))
+                               .toString()
+                               .toLatin1();
+    QTRY_COMPARE_WITH_TIMEOUT(ask("/conversations", QString(), bob)
+                                  .value(QStringLiteral("conversations"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("unread"))
+                                  .toInt(),
+                              1, 10000);
+    QVERIFY(reader->start());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*reader, QStringLiteral("unread-after-login")).isNull(), 60000);
+    QCOMPARE(reported(*reader, QStringLiteral("unread-after-login")), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*writer, QStringLiteral("sent-two")).isNull(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*reader, QStringLiteral("unread-while-open")).isNull(), 30000);
+    QCOMPARE(reported(*reader, QStringLiteral("unread-while-open")), QStringLiteral("0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*reader, QStringLiteral("unread-after-relogin")).isNull(), 60000);
+    QCOMPARE(reported(*reader, QStringLiteral("unread-after-relogin")), QStringLiteral("0"));
 }
 
 BRIMLO_TEST_MAIN(TestEndToEnd)
