@@ -57,8 +57,37 @@ Rectangle {
                 im: panel.session.im
             }
 
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.fillWidth: true
+                Layout.margins: Theme.gap / 2
+                placeholderText: qsTr("搜索联系人、群组和会话 (Ctrl+F)")
+                Accessible.name: qsTr("搜索")
+                selectByMouse: true
+                text: panel.session.search.query
+                onTextEdited: panel.session.search.query = text
+                Keys.onEscapePressed: panel.session.search.query = ""
+                Keys.onReturnPressed: if (searchResults.count > 0) searchResults.openRow(0)
+                Keys.onDownPressed: searchResults.forceActiveFocus()
+            }
+
+            SearchResults {
+                id: searchResults
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: panel.session.search.query.length > 0
+                search: panel.session.search
+                presence: panel.session.presence
+                onOpenRequested: {
+                    panel.session.search.query = ""
+                    panel.open(cid, kind, name)
+                }
+            }
+
             TabBar {
                 id: tabs
+                visible: !searchResults.visible
                 Layout.fillWidth: true
                 TabButton {
                     text: panel.chats.unreadTotal > 0
@@ -69,6 +98,7 @@ Rectangle {
             }
 
             StackLayout {
+                visible: !searchResults.visible
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: tabs.currentIndex
@@ -202,6 +232,25 @@ Rectangle {
         tabs.currentIndex = 0
         chat.enter()
     }
+
+    // The conversation after (step 1) or before (step -1) the open one in the list, wrapping round.
+    function openAdjacent(step) {
+        var count = chats.model.count
+        if (count === 0)
+            return
+        var row = chats.rowOf(chats.openConversation)
+        var next = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count
+        var entry = chats.model.get(next)
+        open(entry.cid, entry.kind, entry.name)
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: { searchField.forceActiveFocus(); searchField.selectAll() }
+    }
+    Shortcut { sequence: "Ctrl+Tab"; onActivated: panel.openAdjacent(1) }
+    Shortcut { sequence: "Ctrl+Shift+Tab"; onActivated: panel.openAdjacent(-1) }
+    Shortcut { sequence: "Ctrl+Backtab"; onActivated: panel.openAdjacent(-1) }
 
     MenuPage {
         id: menu

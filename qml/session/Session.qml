@@ -67,6 +67,13 @@ QtObject {
         account: session.account
         chats: session.chats
     }
+    property Search search: Search {
+        objectName: "search"
+        backend: session.backend
+        chats: session.chats
+        contacts: session.contacts
+        groups: session.groups
+    }
     property Notifications notifications: Notifications {
         objectName: "notifications"
         backend: session.backend
@@ -103,6 +110,7 @@ QtObject {
         groups.clear()
         contacts.clear()
         presence.clear()
+        search.clear()
         oa.clear()
     }
 }

@@ -378,6 +378,14 @@
         <source>选择一个会话开始聊天</source>
         <translation>Choose a conversation to start chatting</translation>
     </message>
+    <message>
+        <source>搜索联系人、群组和会话 (Ctrl+F)</source>
+        <translation>Search contacts, groups and chats (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
 </context>
 <context>
     <name>MenuPage</name>
@@ -592,6 +600,17 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SearchResults</name>
+    <message>
+        <source>搜索结果</source>
+        <translation>Search results</translation>
+    </message>
+    <message>
+        <source>没有找到</source>
+        <translation>Nothing found</translation>
     </message>
 </context>
 <context>

@@ -378,6 +378,14 @@
         <source>选择一个会话开始聊天</source>
         <translation>选择一个会话开始聊天</translation>
     </message>
+    <message>
+        <source>搜索联系人、群组和会话 (Ctrl+F)</source>
+        <translation>搜索联系人、群组和会话 (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>搜索</translation>
+    </message>
 </context>
 <context>
     <name>MenuPage</name>
@@ -615,6 +623,17 @@
     <message>
         <source>switch</source>
         <translation>切换用户</translation>
+    </message>
+</context>
+<context>
+    <name>SearchResults</name>
+    <message>
+        <source>搜索结果</source>
+        <translation>搜索结果</translation>
+    </message>
+    <message>
+        <source>没有找到</source>
+        <translation>没有找到</translation>
     </message>
 </context>
 <context>

@@ -161,5 +161,7 @@ QtObject {
         function getIPFromDNS() { return "127.0.0.1" }
         function checkIP(text) { return /^\d+\.\d+\.\d+\.\d+/.test(text) ? 0 : -1 }
         function getfilesize(path) { return 0 }
+        // The real rule lives in the back end; these names are enough here.
+        function pinyinInitials(name) { return ({ "张三": "zs", "项目组": "xmz" })[name] || "" }
     }
 }

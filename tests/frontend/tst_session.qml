@@ -215,6 +215,33 @@ TestCase {
         compare(session.presence.statusOf("8"), "offline")
     }
 
+    function test_searchFindsConversationsContactsAndGroupsOnce_data() {
+        return [
+            { tag: "empty shows nothing", query: "", found: [] },
+            { tag: "part of a name", query: "张", found: ["user:8"] },
+            { tag: "initials", query: "zs", found: ["user:8"] },
+            { tag: "group by initials", query: "XM", found: ["group:r1@conference.127.0.0.1"] },
+            { tag: "conversation and contact once", query: "bob", found: ["user:7"] },
+            { tag: "nothing", query: "zzz", found: [] }
+        ]
+    }
+
+    function test_searchFindsConversationsContactsAndGroupsOnce(row) {
+        logIn()
+        session.chats.openChat("7", "user", "Bob")
+        session.contacts.model.append({ "uid": "7", "name": "Bob", "department": "", "signature": "" })
+        session.contacts.model.append({ "uid": "8", "name": "张三", "department": "", "signature": "" })
+        session.groups.list = [{ "room": "r1@conference.127.0.0.1", "name": "项目组" }]
+        session.search.query = row.query
+        var found = []
+        for (var i = 0; i < session.search.results.count; ++i)
+            found.push(session.search.results.get(i).kind + ":" + session.search.results.get(i).cid)
+        compare(found, row.found)
+        session.logout(false)
+        compare(session.search.query, "")
+        compare(session.search.results.count, 0)
+    }
+
     function test_receiptMarksTheOwnMessageDelivered() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")

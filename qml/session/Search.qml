@@ -1,0 +1,64 @@
+import QtQuick 2.15
+import "../logic/NameSearch.js" as NameSearch
+
+// The list search: conversations, contacts and groups whose name, or its pinyin initials, match the query.
+QtObject {
+    id: search
+
+    property var backend
+    property var chats
+    property var contacts
+    property var groups
+    property string query: ""
+    // Enough to choose from; typing more narrows it down.
+    property int limit: 200
+    property ListModel results: ListModel {}
+
+    property var initialsCache: ({})
+
+    function initialsOf(name) {
+        var cached = initialsCache[name]
+        if (cached === undefined) {
+            cached = backend && backend.fileIo ? String(backend.fileIo.pinyinInitials(name)) : ""
+            initialsCache[name] = cached
+        }
+        return cached
+    }
+
+    function collect(found, seen, id, kind, name) {
+        if (found.length >= limit || seen[kind + id] || !NameSearch.matches(name, initialsOf(name), query))
+            return
+        seen[kind + id] = true
+        found.push({ "cid": String(id), "kind": kind, "name": String(name) })
+    }
+
+    function update() {
+        var found = []
+        var seen = {}
+        if (query.trim().length > 0) {
+            var i
+            for (i = 0; i < chats.model.count; ++i) {
+                var entry = chats.model.get(i)
+                collect(found, seen, entry.cid, entry.kind, entry.name)
+            }
+            for (i = 0; i < contacts.model.count; ++i) {
+                var contact = contacts.model.get(i)
+                collect(found, seen, contact.uid, "user", contact.name)
+            }
+            var rooms = groups.list
+            for (i = 0; i < rooms.length; ++i)
+                collect(found, seen, rooms[i].room, "group", rooms[i].name)
+        }
+        results.clear()
+        for (var j = 0; j < found.length; ++j)
+            results.append(found[j])
+    }
+
+    onQueryChanged: update()
+
+    function clear() {
+        query = ""
+        initialsCache = {}
+        results.clear()
+    }
+}
