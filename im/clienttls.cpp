@@ -9,6 +9,8 @@
 namespace clienttls {
 
 void install(gloox::Client* client) {
+    // No credentials before a verified TLS session: a server that offers no TLS is refused.
+    client->setTls(gloox::TLSRequired);
     auto* tls = new gloox::TLSDefault(client, client->server());
     tls->init(gloox::EmptyString, gloox::EmptyString, gloox::StringList());
     client->setEncryptionImpl(tls);

@@ -5,6 +5,7 @@
 #include <gloox/registration.h>
 #include <QDebug>
 
+#include "im/connectionerrortext.h"
 #include "im/receiveloop.h"
 #include "local/deploymentsettings.h"
 
@@ -57,7 +58,10 @@ void Register::onConnect() {
 }
 
 void Register::onDisconnect(gloox::ConnectionError e) {
-    Q_UNUSED(e)
+    // A server refused for its TLS never sees the account: said in the log like a refused login.
+    if (e == gloox::ConnTlsNotAvailable || e == gloox::ConnTlsFailed) {
+        qCDebug(lcIm).noquote() << connectionerrortext::of(e);
+    }
 }
 
 bool Register::onTLSConnect(const gloox::CertInfo& info) {
