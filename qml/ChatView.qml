@@ -45,7 +45,14 @@ Rectangle {
         function onOpenConversationChanged() {
             if (view.chats.openConversation.length === 0)
                 view.composing = ""
+            historySearch.stop()
         }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+F"
+        enabled: view.visible && view.chats.openConversation.length > 0
+        onActivated: historySearch.start()
     }
 
     ColumnLayout {
@@ -79,6 +86,12 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 ToolButton {
+                    objectName: "findButton"
+                    text: qsTr("查找")
+                    Accessible.name: qsTr("查找聊天记录")
+                    onClicked: historySearch.start()
+                }
+                ToolButton {
                     id: membersButton
                     objectName: "membersButton"
                     visible: view.group
@@ -93,9 +106,19 @@ Rectangle {
             }
         }
 
+        HistorySearchBar {
+            id: historySearch
+            Layout.fillWidth: true
+            visible: false
+            messages: messages.model
+            view: messages
+        }
+
         ListView {
             id: messages
             objectName: "messageList"
+            highlightFollowsCurrentItem: false
+            currentIndex: -1
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

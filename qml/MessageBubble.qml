@@ -24,6 +24,13 @@ Item {
     implicitHeight: notice ? noticeLabel.implicitHeight + Theme.gap * 2
                            : row.implicitHeight + (continued ? Theme.gap : Theme.gap * 2)
 
+    // The hit of a search in the conversation.
+    Rectangle {
+        anchors.fill: parent
+        visible: bubble.ListView.isCurrentItem
+        color: Theme.banner
+    }
+
     Label {
         id: noticeLabel
         visible: bubble.notice

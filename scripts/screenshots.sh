@@ -55,9 +55,9 @@ log_in 1000 lisi
 grab main 0
 
 # lisi opens zhangsan from the contacts and writes.
-click 1150 106
+click 1150 155
 grab contacts 1000
-click 1150 156
+click 1150 205
 click 1640 560 0.3
 xdotool type --delay 80 "张三，下午三点的评审会改到 302 会议室。"
 xdotool key Return
@@ -68,7 +68,7 @@ sleep 2
 grab unread 0
 
 # zhangsan answers.
-click 150 156 1
+click 150 205 1
 click 640 560 0.3
 xdotool type --delay 80 "收到，谢谢！"
 xdotool key Return
@@ -82,7 +82,7 @@ xdotool key Escape
 sleep 0.5
 
 # zhangsan sends lisi a piece of the screen: the capture tool, a dragged rectangle, a double click.
-click 150 156 1
+click 150 205 1
 click 410 537 1.5
 xdotool mousemove 1020 60 mousedown 1 mousemove 1300 200 mousemove 1500 300 mouseup 1
 sleep 0.5
@@ -100,13 +100,13 @@ click 641 248 0.3
 click 641 300 0.3
 grab group-create 0
 click 617 538 4
-click 150 156 1.5
+click 150 205 1.5
 click 640 560 0.3
 xdotool type --delay 80 "大家好，评审材料已上传 OA。"
 xdotool key Return
 sleep 3
 grab group 0
-click 1150 156 1.5
+click 1150 205 1.5
 grab group-peer 1000
 
 # The OA page that adds members, in a web window of its own (1000 x 600, centred).

@@ -136,6 +136,14 @@
         <source>正在录音 %1″</source>
         <translation>Recording %1″</translation>
     </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>查找聊天记录</source>
+        <translation>Find in this chat</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -233,6 +241,33 @@
     <message>
         <source>即时通讯未连接，无法创建群</source>
         <translation>Not connected to the IM server: the group cannot be created</translation>
+    </message>
+</context>
+<context>
+    <name>HistorySearchBar</name>
+    <message>
+        <source>查找聊天记录</source>
+        <translation>Find in this chat</translation>
+    </message>
+    <message>
+        <source>无结果</source>
+        <translation>No results</translation>
+    </message>
+    <message>
+        <source>%1/%2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>关闭查找</source>
+        <translation>Close search</translation>
     </message>
 </context>
 <context>

@@ -136,6 +136,14 @@
         <source>正在录音 %1″</source>
         <translation>正在录音 %1″</translation>
     </message>
+    <message>
+        <source>查找</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>查找聊天记录</source>
+        <translation>查找聊天记录</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -233,6 +241,33 @@
     <message>
         <source>即时通讯未连接，无法创建群</source>
         <translation>即时通讯未连接，无法创建群</translation>
+    </message>
+</context>
+<context>
+    <name>HistorySearchBar</name>
+    <message>
+        <source>查找聊天记录</source>
+        <translation>查找聊天记录</translation>
+    </message>
+    <message>
+        <source>无结果</source>
+        <translation>无结果</translation>
+    </message>
+    <message>
+        <source>%1/%2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>上一个</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>下一个</translation>
+    </message>
+    <message>
+        <source>关闭查找</source>
+        <translation>关闭查找</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,100 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "logic/NameSearch.js" as NameSearch
+
+// Finds words in the loaded messages of the open conversation and jumps from hit to hit.
+Rectangle {
+    id: bar
+    objectName: "historySearch"
+    // The conversation's message list (a ListModel) and the view that shows it.
+    property var messages
+    property var view
+    property var hits: []
+    property int current: -1
+    property alias query: field.text
+
+    implicitHeight: row.implicitHeight + Theme.gap
+    color: Theme.panel
+    border.color: Theme.line
+
+    function texts() {
+        var result = []
+        for (var i = 0; messages && i < messages.count; ++i) {
+            var message = messages.get(i)
+            result.push(message.text + " " + message.fileName)
+        }
+        return result
+    }
+
+    function find() {
+        hits = NameSearch.hits(texts(), field.text)
+        current = -1
+        step(true)
+    }
+
+    // Newest hit first, then older ones (backwards) or newer ones.
+    function step(backwards) {
+        current = NameSearch.nextHit(hits, current, backwards)
+        if (current >= 0 && view) {
+            view.stickToEnd = false
+            view.currentIndex = current
+            view.positionViewAtIndex(current, ListView.Center)
+        }
+    }
+
+    function start() {
+        visible = true
+        field.forceActiveFocus()
+        field.selectAll()
+    }
+
+    function stop() {
+        visible = false
+        hits = []
+        current = -1
+        if (view)
+            view.currentIndex = -1
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: Theme.gap / 2
+        TextField {
+            id: field
+            Layout.fillWidth: true
+            placeholderText: qsTr("查找聊天记录")
+            Accessible.name: qsTr("查找聊天记录")
+            selectByMouse: true
+            onTextEdited: bar.find()
+            Keys.onReturnPressed: bar.step(!(event.modifiers & Qt.ShiftModifier))
+            Keys.onEnterPressed: bar.step(!(event.modifiers & Qt.ShiftModifier))
+            Keys.onEscapePressed: bar.stop()
+        }
+        Label {
+            objectName: "hitCount"
+            text: bar.hits.length === 0 ? (field.text.length > 0 ? qsTr("无结果") : "")
+                                        : qsTr("%1/%2").arg(bar.hits.indexOf(bar.current) + 1).arg(bar.hits.length)
+            textFormat: Text.PlainText
+            color: Theme.muted
+        }
+        ToolButton {
+            text: "↑"
+            enabled: bar.hits.length > 0
+            Accessible.name: qsTr("上一个")
+            onClicked: bar.step(true)
+        }
+        ToolButton {
+            text: "↓"
+            enabled: bar.hits.length > 0
+            Accessible.name: qsTr("下一个")
+            onClicked: bar.step(false)
+        }
+        ToolButton {
+            icon.source: "qrc:/resource/icons/cancel.svg"
+            Accessible.name: qsTr("关闭查找")
+            onClicked: bar.stop()
+        }
+    }
+}
