@@ -238,9 +238,19 @@ QString hideSessionIds(const QString& text) {
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression encodedValue(QStringLiteral("(JSESSIONID1%3D)[^%&;,\\s\"'#<>]+"),
                                                  QRegularExpression::CaseInsensitiveOption);
+    // A JSON member, as the login reply carries it: "JSESSIONID1":"<id>", also with escaped quotes
+    // (a reply quoted inside a logged string), a bare value, or percent-encoded in an address.
+    static const QRegularExpression jsonValue(
+        QStringLiteral("(JSESSIONID1\\\\?[\"']\\s*:\\s*(?:\\\\?[\"'])?)[^\"'\\\\,}\\]\\s]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression encodedJsonValue(
+        QStringLiteral("(JSESSIONID1%22(?:%20)*%3A(?:%20)*(?:%22)?)[^%&,}\\]\\s\"'#<>]+"),
+        QRegularExpression::CaseInsensitiveOption);
     QString hidden = text;
     hidden.replace(plainValue, QStringLiteral("\\1***"));
     hidden.replace(encodedValue, QStringLiteral("\\1***"));
+    hidden.replace(jsonValue, QStringLiteral("\\1***"));
+    hidden.replace(encodedJsonValue, QStringLiteral("\\1***"));
     return hidden;
 }
 

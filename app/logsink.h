@@ -36,7 +36,8 @@ std::optional<QString> markedAccount(const QString& text);
 QString accountAfter(const QString& text, const QString& currentAccount);
 QString levelLabel(QtMsgType type);
 QString formatRecord(QtMsgType type, const char* file, int line, const QString& text, const QDateTime& when);
-// Session ids hidden: the value after "JSESSIONID1=" becomes "***".
+// Session ids hidden: the value after "JSESSIONID1=" (also percent-encoded) and of a JSON member
+// "JSESSIONID1" becomes "***".
 QString hideSessionIds(const QString& text);
 // The file name for a day and an account; the account cannot lead out of the log folder.
 QString logFileName(const QDate& day, const QString& account);

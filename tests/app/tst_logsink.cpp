@@ -184,6 +184,24 @@ private slots:
                                 << "\"JSESSIONID1=***\"";
         QTest::newRow("empty-value") << "JSESSIONID1=&a"
                                      << "JSESSIONID1=&a";
+        QTest::newRow("json") << "{\"JSESSIONID1\":\"7F3A9C\",\"uid\":57}"
+                              << "{\"JSESSIONID1\":\"***\",\"uid\":57}";
+        QTest::newRow("json-spaced") << "{ \"jsessionid1\" :\n  \"7F3A9C\" }"
+                                     << "{ \"jsessionid1\" :\n  \"***\" }";
+        QTest::newRow("json-escaped") << "reply \"{\\\"JSESSIONID1\\\":\\\"7F3A9C\\\"}\""
+                                      << "reply \"{\\\"JSESSIONID1\\\":\\\"***\\\"}\"";
+        QTest::newRow("json-number") << "{\"JSESSIONID1\":123456}"
+                                     << "{\"JSESSIONID1\":***}";
+        QTest::newRow("json-last-in-array") << "[{\"JSESSIONID1\":\"a1\"}]"
+                                            << "[{\"JSESSIONID1\":\"***\"}]";
+        QTest::newRow("json-single-quotes") << "{'JSESSIONID1': 'a1'}"
+                                            << "{'JSESSIONID1': '***'}";
+        QTest::newRow("json-encoded") << "x?r=%7B%22JSESSIONID1%22%3A%22a1b2%22%7D&y=1"
+                                      << "x?r=%7B%22JSESSIONID1%22%3A%22***%22%7D&y=1";
+        QTest::newRow("json-empty-value") << "{\"JSESSIONID1\":\"\"}"
+                                          << "{\"JSESSIONID1\":\"\"}";
+        QTest::newRow("json-other-key") << "{\"JSESSIONID2\":\"keep\"}"
+                                        << "{\"JSESSIONID2\":\"keep\"}";
         QTest::newRow("none") << "plain text"
                               << "plain text";
     }
