@@ -12,6 +12,7 @@
 #include "local/datapaths.h"
 #include "web/bridgegate.h"
 #include "web/interface.h"
+#include "web/oawindowpage.h"
 #include "web/webwindowsquit.h"
 #include "webservices/transdata.h"
 
@@ -24,12 +25,14 @@ const int placedHeight = 600;
 
 }  // namespace
 
-sigWebEngnie::sigWebEngnie(QWidget* parent) : QWebEngineView(parent) {
+sigWebEngnie::sigWebEngnie(QWidget* parent) : QWebEngineView(parent), m_pPage(new OaWindowPage(this)) {
+    setPage(m_pPage);
     deleteWebWindowsOnQuit();
 }
 
 sigWebEngnie::sigWebEngnie(QString url, QString title1, bool maxshow, QString urlHead, QWidget* parent)
-    : QWebEngineView(parent) {
+    : QWebEngineView(parent), m_pPage(new OaWindowPage(this)) {
+    setPage(m_pPage);
     deleteWebWindowsOnQuit();
     qCDebug(lcWeb).noquote() << "maxshow:" << (maxshow ? "true" : "false");
     if (urlHead.isEmpty()) {
@@ -61,7 +64,7 @@ void sigWebEngnie::_vInitWindow(QString url, QString title1, bool maxshow) {
     m_bMaxShow = maxshow;
     setWindowFlags(oaWindowFlags);
     setWindowTitle(title1);
-    m_trustedUrl = QUrl(url);
+    setTrustedUrl(QUrl(url));
     load(m_trustedUrl);
     applyStandardSetup(Interface::getInstance(), this);
     connect(this, &QWebEngineView::loadFinished, this, &sigWebEngnie::_slot_loadFinished);
@@ -73,7 +76,7 @@ void sigWebEngnie::applyStandardSetup(Interface* bridge, sigWebEngnie* channelOw
     QWebEngineSettings* settings = page()->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // Clipboard access follows the origin of what the page shows (OaWindowPage).
     page()->profile()->setCachePath(datapaths::documentsFolder() +
                                     QStringLiteral("/brimlo_zelk/cache/WebCache"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -87,6 +90,11 @@ void sigWebEngnie::applyStandardSetup(Interface* bridge, sigWebEngnie* channelOw
         channelOwner->m_lentChannels.append({m_pWebChannel, this});
         connect(this, &QObject::destroyed, m_pWebChannel, &QObject::deleteLater);
     }
+}
+
+void sigWebEngnie::setTrustedUrl(const QUrl& url) {
+    m_trustedUrl = url;
+    m_pPage->setTrustedUrl(url);
 }
 
 void sigWebEngnie::placeCentred() {
@@ -136,8 +144,8 @@ void sigWebEngnie::openChildWindow(const QString& path, const QString& title) {
     child->setWindowTitle(title);
     child->setWindowIconText(windowIconText());
     child->setWindowState(windowState());
+    child->setTrustedUrl(m_trustedUrl);
     child->load(QUrl(m_strUrlHead + path));
-    child->m_trustedUrl = m_trustedUrl;
     child->applyStandardSetup(Interface::getInstance(nullptr), this);
     if (m_bMaxShow) {
         child->showMaximized();
@@ -163,7 +171,7 @@ QWebEngineView* sigWebEngnie::createWindow(QWebEnginePage::WebWindowType type) {
     popup->setWindowTitle(windowTitle());
     popup->setWindowIconText(windowIconText());
     popup->setWindowState(windowState());
-    popup->m_trustedUrl = m_trustedUrl;
+    popup->setTrustedUrl(m_trustedUrl);
     popup->applyStandardSetup(Interface::getInstance(), this);
     connect(popup, &QWebEngineView::loadFinished, popup, &sigWebEngnie::_slot_loadFinished);
     connect(Interface::getInstance(), &Interface::_sig_CgetDataSignal, popup,

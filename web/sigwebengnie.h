@@ -8,13 +8,14 @@
 #include <QWebEngineView>
 
 class Interface;
+class OaWindowPage;
 class QWebChannel;
 
 // A top-level OA web window whose page talks to the client through the web channel object "interface".
 class sigWebEngnie : public QWebEngineView {
     Q_OBJECT
 public:
-    // A bare window (children and pop-ups): no page, no channel, not shown.
+    // A bare window (children and pop-ups): an empty page, no channel, not shown.
     explicit sigWebEngnie(QWidget* parent = nullptr);
     // A window opened by the front end: loads url and shows itself.
     sigWebEngnie(QString url, QString title1, bool maxshow, QString urlHead, QWidget* parent = nullptr);
@@ -40,10 +41,12 @@ private:
     void _vInitWindow(QString url, QString title1, bool maxshow);
     // Flags, settings, cache, deletion on close, size policy and a channel with bridge, owned by owner.
     void applyStandardSetup(Interface* bridge, sigWebEngnie* channelOwner);
+    void setTrustedUrl(const QUrl& url);
     void placeCentred();
     void openChildWindow(const QString& path, const QString& title);
     void closeUnlessKeptBy(const QString& text);
 
+    OaWindowPage* m_pPage;
     QWebChannel* m_pWebChannel = nullptr;
     bool m_bMaxShow = false;
     QString m_strUrlHead;

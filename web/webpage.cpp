@@ -71,6 +71,8 @@ bool WebPage::askCredentials(const QString& infoText, QAuthenticator* auth) {
     form.m_iconLabel->setText(QString());
     const QIcon icon(dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, &dialog));
     form.m_iconLabel->setPixmap(icon.pixmap(dialogIconSize, dialogIconSize));
+    // The text is markup with every server-given part escaped, so a realm or host shows as what it says.
+    form.m_infoLabel->setTextFormat(Qt::RichText);
     form.m_infoLabel->setText(infoText);
     form.m_infoLabel->setWordWrap(true);
     if (Dialogs::current().execDialog(&dialog) != QDialog::Accepted) {
@@ -83,7 +85,7 @@ bool WebPage::askCredentials(const QString& infoText, QAuthenticator* auth) {
 
 void WebPage::handleAuthenticationRequired(const QUrl& requestUrl, QAuthenticator* auth) {
     const QString info = QStringLiteral("Enter username and password for \"%1\" at %2")
-                             .arg(auth->realm(), requestUrl.toString().toHtmlEscaped());
+                             .arg(auth->realm().toHtmlEscaped(), requestUrl.toString().toHtmlEscaped());
     if (!askCredentials(info, auth)) {
         // An empty authenticator cancels the request.
         *auth = QAuthenticator();

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -450,6 +452,35 @@ private slots:
         QCOMPARE(dialogs.calls, QStringList{QStringLiteral("dialog|PasswordDialog|Authentication Required")});
         QCOMPARE(server.lastRequest().header("Authorization"),
                  QByteArray("Basic ") + QByteArray("zhang:pw").toBase64());
+        dialogs.dialogAnswer = [](QDialog*) { return int(QDialog::Rejected); };
+    }
+
+    // The realm is the server's text: markup in it is shown as written, never rendered.
+    void realmShownAsPlainText() {
+        const QByteArray realm = "<b>OA</b><img src='http://127.0.0.1:1/x'>&amp;";
+        server.setHandler([realm](const FakeOaRequest&) {
+            FakeOaReply reply = FakeOaReply::withStatus(401, "Unauthorized", "no");
+            reply.headers << qMakePair(QByteArray("WWW-Authenticate"), "Basic realm=\"" + realm + "\"");
+            return reply;
+        });
+        QString shown;
+        dialogs.dialogAnswer = [&shown](QDialog* dialog) {
+            auto* info = dialog->findChild<QLabel*>(QStringLiteral("m_infoLabel"));
+            QTextDocument document;
+            if (info->textFormat() == Qt::RichText) {
+                document.setHtml(info->text());
+            } else {
+                document.setPlainText(info->text());
+            }
+            shown = document.toPlainText();
+            return int(QDialog::Rejected);
+        };
+        BrowserWindow* window = openWindow();
+        const QString address = server.url(QStringLiteral("/realm?a=1&b=2"));
+        window->tabWidget()->setUrl(QUrl(address));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+        QCOMPARE(shown, QStringLiteral("Enter username and password for \"%1\" at %2")
+                            .arg(QString::fromLatin1(realm), address));
         dialogs.dialogAnswer = [](QDialog*) { return int(QDialog::Rejected); };
     }
 

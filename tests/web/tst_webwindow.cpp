@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWebChannel>
@@ -56,16 +58,20 @@ class TestWebWindow : public QObject {
                QStringLiteral("'");
     }
 
-private slots:
-    void initTestCase() {
-        QVERIFY(server.start());
+    void serveChannelPages() {
         server.setHandler([](const FakeOaRequest& request) {
             return FakeOaReply::withBody(webtest::channelPage("OA " + request.path));
         });
-        QVERIFY(foreign.start());
         foreign.setHandler([](const FakeOaRequest& request) {
             return FakeOaReply::withBody(webtest::channelPage("Foreign " + request.path));
         });
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.start());
+        QVERIFY(foreign.start());
+        serveChannelPages();
     }
 
     void cleanup() {
@@ -322,6 +328,80 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(sender->page()), 10000);
         send(sender, QStringLiteral("x"), sender->url().toString(), QStringLiteral("CLOSEWINDOWS"));
         QTRY_VERIFY_WITH_TIMEOUT(!sender, 20000);
+    }
+
+    // Scripts of the OA server may write the clipboard without a click; a page or a frame of another
+    // origin inside the window may not, and back on the OA server the access returns.
+    void clipboardOnlyForTheOaServer_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("OA page") << "oa";
+        QTest::newRow("window navigated to another server") << "navigated";
+        QTest::newRow("pop-up of another server") << "popup";
+        QTest::newRow("frame of another server in an OA page") << "frame";
+    }
+    void clipboardOnlyForTheOaServer() {
+        QFETCH(QString, where);
+        const QByteArray copyScript =
+            "function tryCopy(text) {"
+            "  var set = function(e) { e.clipboardData.setData('text/plain', text); e.preventDefault(); };"
+            "  document.addEventListener('copy', set);"
+            "  var done = document.execCommand('copy');"
+            "  document.removeEventListener('copy', set);"
+            "  return done; }";
+        auto copyPage = [copyScript](const FakeOaRequest& request) {
+            if (request.path == "/framed") {
+                return FakeOaReply::withBody("<html><body><script>" + copyScript +
+                                             "parent.postMessage(tryCopy('FRAME') ? 'copied' : 'refused', "
+                                             "'*');</script></body></html>");
+            }
+            return FakeOaReply::withBody(
+                webtest::channelPage(request.path, "<script>" + copyScript + "</script>"));
+        };
+        server.setHandler(copyPage);
+        foreign.setHandler(copyPage);
+        const auto restore = qScopeGuard([this] { serveChannelPages(); });
+        const QString foreignFrame = foreign.url(QStringLiteral("/framed"));
+        server.setRoute(
+            "/with-frame",
+            FakeOaReply::withBody("<html><body><script>window.addEventListener('message', "
+                                  "function(e) { window.frameSaid = e.data; });</script><iframe src='" +
+                                  foreignFrame.toLatin1() + "'></iframe></body></html>"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        WebRunPlatform platform;
+        QPointer<sigWebEngnie> window = open(platform, QStringLiteral("/start"), false);
+        QVERIFY(window);
+        const QString foreignUrl = foreign.url(QStringLiteral("/page"));
+        QPointer<sigWebEngnie> copier = window;
+        if (where == "navigated") {
+            window->load(QUrl(foreignUrl));
+        } else if (where == "popup") {
+            window->page()->runJavaScript(QStringLiteral("window.open('%1')").arg(foreignUrl));
+            QTRY_COMPARE_WITH_TIMEOUT(topLevels<sigWebEngnie>().size(), 2, 20000);
+            for (sigWebEngnie* opened : topLevels<sigWebEngnie>()) {
+                if (opened != window) {
+                    copier = opened;
+                }
+            }
+        } else if (where == "frame") {
+            window->load(QUrl(server.url(QStringLiteral("/with-frame"))));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                webtest::evaluate(window->page(), QStringLiteral("window.frameSaid || ''")).toString(),
+                QStringLiteral("refused"), 20000);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        if (where != "oa") {
+            QTRY_COMPARE_WITH_TIMEOUT(copier->url(), QUrl(foreignUrl), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(copier->page()), 10000);
+            QCOMPARE(webtest::evaluate(copier->page(), QStringLiteral("tryCopy('FOREIGN')")).toBool(), false);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            copier->load(QUrl(server.url(QStringLiteral("/back"))));
+            QTRY_COMPARE_WITH_TIMEOUT(copier->url(), QUrl(server.url(QStringLiteral("/back"))), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(copier->page()), 10000);
+        }
+        QCOMPARE(webtest::evaluate(copier->page(), QStringLiteral("tryCopy('OA')")).toBool(), true);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("OA"));
     }
 
     void requestCarriesSessionCookie_data() {
