@@ -15,6 +15,7 @@
 #include "transfer/uploadbody.h"
 #include "transfer/uploadnetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 
 ChatTransferFileThread::ChatTransferFileThread(QObject* parent)
     : QObject(parent),
@@ -107,8 +108,8 @@ void ChatTransferFileThread::onUploadProgress(qint64 bytesSent, qint64 bytesTota
 }
 
 void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
-    const QByteArray body = reply->readAll();
-    qCDebug(lcTransfer).noquote() << "ChatTransferFile _group ba" << oarequest::replyText(body);
+    const QByteArray body = replylimit::readBody(reply);
+    qCDebug(lcTransfer).noquote() << "ChatTransferFile _group ba" << replylimit::logExcerpt(body);
 
     bool replied = false;
     QJsonParseError error;

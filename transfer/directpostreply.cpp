@@ -8,6 +8,7 @@
 
 #include "transfer/httpcontentcoding.h"
 #include "transfer/httprequesthead.h"
+#include "webservices/replylimit.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ DirectPostReply::DirectPostReply(const QNetworkRequest& request, QIODevice* body
     setOperation(QNetworkAccessManager::PostOperation);
     open(QIODevice::ReadOnly);
     m_head = httprequesthead::build(QByteArrayLiteral("POST"), request, m_bodySize);
+    m_response = HttpResponseParser(replylimit::maxBodyBytes());
 
     const QUrl url = request.url();
     if (url.scheme() == QLatin1String("https")) {
@@ -212,7 +214,9 @@ void DirectPostReply::onBytesWritten(qint64 bytes) {
 
 void DirectPostReply::onReadyRead() {
     m_response.feed(m_socket->readAll());
-    if (m_response.hasFailed()) {
+    if (m_response.bodyTooLarge()) {
+        fail(UnknownContentError, QStringLiteral("The server's response is too large"));
+    } else if (m_response.hasFailed()) {
         fail(ProtocolFailure, QStringLiteral("The server's response is not valid HTTP"));
     } else if (m_response.isComplete()) {
         finishWithResponse();
@@ -237,8 +241,10 @@ void DirectPostReply::onSocketError(QAbstractSocket::SocketError error) {
 void DirectPostReply::finishWithResponse() {
     QByteArray content = m_response.body();
     const bool weAskedForCoding = !request().hasRawHeader("Accept-Encoding");
-    if (weAskedForCoding && !httpcontentcoding::decode(m_response.header("Content-Encoding"), &content)) {
-        fail(ProtocolFailure, QStringLiteral("The server's response body does not decode"));
+    if (weAskedForCoding && !httpcontentcoding::decode(m_response.header("Content-Encoding"), &content,
+                                                       replylimit::maxBodyBytes())) {
+        fail(ProtocolFailure,
+             QStringLiteral("The server's response body does not decode within the size limit"));
         return;
     }
     const int status = m_response.statusCode();

@@ -16,6 +16,7 @@
 #include "local/receivedfiles.h"
 #include "transfer/oaserverorigin.h"
 #include "transfer/stalltimeout.h"
+#include "webservices/oarequest.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void DownLoadManager::startFileDownload(const QString& url, const QString& fileN
 
     m_bytesWritten = 0;
     m_byteLimit = limit;
-    m_fileReply = m_networkManager->get(QNetworkRequest(m_url));
+    m_fileReply = m_networkManager->get(oarequest::withoutCookies(m_url));
     m_fileReply->setReadBufferSize(downloadReadBufferBytes);
     connect(m_fileReply, &QNetworkReply::downloadProgress, this, &DownLoadManager::onDownloadProgress);
     connect(m_fileReply, &QNetworkReply::readyRead, this, &DownLoadManager::onReadyRead);
@@ -245,7 +246,7 @@ void DownLoadManager::endFileDownload() {
 QNetworkReply* DownLoadManager::fetchInto(const QString& url, const QString& path, qint64 limit,
                                           void (DownLoadManager::*onReadyRead)(),
                                           const std::function<void(bool, bool)>& done) {
-    QNetworkReply* reply = m_networkManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    QNetworkReply* reply = m_networkManager->get(oarequest::withoutCookies(url));
     reply->setReadBufferSize(downloadReadBufferBytes);
     Fetch fetch;
     fetch.path = path;

@@ -5,7 +5,7 @@
 namespace {
 
 // windowBits as zlib takes them: 15 + 32 detects a gzip or zlib wrapper, -15 is raw deflate.
-bool inflateWith(int windowBits, const QByteArray& in, QByteArray* out) {
+bool inflateWith(int windowBits, const QByteArray& in, QByteArray* out, qint64 maxBytes) {
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK) {
         return false;
@@ -20,6 +20,10 @@ bool inflateWith(int windowBits, const QByteArray& in, QByteArray* out) {
         stream.avail_out = sizeof(piece);
         status = inflate(&stream, Z_NO_FLUSH);
         result.append(piece, int(sizeof(piece) - stream.avail_out));
+        if (result.size() > maxBytes) {
+            status = Z_BUF_ERROR;  // decodes to more than may be kept
+            break;
+        }
         if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
             status = Z_DATA_ERROR;  // the input ended inside the stream
         }
@@ -38,17 +42,18 @@ namespace httpcontentcoding {
 
 const QByteArray accepted = QByteArrayLiteral("gzip, deflate");
 
-bool decode(const QByteArray& coding, QByteArray* body) {
+bool decode(const QByteArray& coding, QByteArray* body, qint64 maxDecodedBytes) {
     const QByteArray name = coding.trimmed().toLower();
     if (name.isEmpty() || name == "identity") {
         return true;
     }
     if (name == "gzip" || name == "x-gzip") {
-        return inflateWith(15 + 32, *body, body);
+        return inflateWith(15 + 32, *body, body, maxDecodedBytes);
     }
     if (name == "deflate") {
         // Servers send "deflate" both with and without the zlib wrapper.
-        return inflateWith(15 + 32, *body, body) || inflateWith(-15, *body, body);
+        return inflateWith(15 + 32, *body, body, maxDecodedBytes) ||
+               inflateWith(-15, *body, body, maxDecodedBytes);
     }
     return false;
 }

@@ -69,6 +69,10 @@ bool HttpResponseParser::step() {
             takeBody(m_state == State::Body ? State::Complete : State::ChunkEnd);
             return m_remaining == 0;
         case State::BodyToClose:
+            if (m_body.size() + (m_buffer.size() - m_pos) > m_maxBody) {
+                failTooLarge();
+                return false;
+            }
             m_body.append(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
             m_pos = m_buffer.size();
             return false;
@@ -197,11 +201,19 @@ void HttpResponseParser::headersDone() {
         fail();
         return;
     }
+    if (m_remaining > m_maxBody) {
+        failTooLarge();
+        return;
+    }
     m_state = m_remaining == 0 ? State::Complete : State::Body;
 }
 
 void HttpResponseParser::takeBody(State next) {
     const qint64 count = qMin<qint64>(m_remaining, m_buffer.size() - m_pos);
+    if (m_body.size() + count > m_maxBody) {
+        failTooLarge();
+        return;
+    }
     m_body.append(m_buffer.constData() + m_pos, int(count));
     m_pos += int(count);
     m_remaining -= count;

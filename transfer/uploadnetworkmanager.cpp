@@ -16,5 +16,5 @@ QNetworkReply* UploadNetworkManager::createRequest(Operation op, const QNetworkR
         }
         return new DirectPostReply(limited, outgoingData, this);
     }
-    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    return OaNetworkManager::createRequest(op, request, outgoingData);
 }

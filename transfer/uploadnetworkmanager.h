@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QNetworkAccessManager>
+#include "webservices/oanetworkmanager.h"
 
 // An access manager that sends posts of a file-backed body on a connection of their own (DirectPostReply),
 // so large uploads run at the speed of the link. Other requests, and posts the direct way does not cover
-// (proxies, redirect following), take the framework's usual way.
-class UploadNetworkManager : public QNetworkAccessManager {
+// (proxies, redirect following), take the framework's usual way. Replies are bounded either way.
+class UploadNetworkManager : public OaNetworkManager {
     Q_OBJECT
 public:
-    using QNetworkAccessManager::QNetworkAccessManager;
+    using OaNetworkManager::OaNetworkManager;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,

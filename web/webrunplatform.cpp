@@ -5,11 +5,12 @@
 
 #include "im/loginserver.h"
 #include "web/sigwebengnie.h"
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 #include "webservices/transdata.h"
 
-WebRunPlatform::WebRunPlatform(QObject* parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+WebRunPlatform::WebRunPlatform(QObject* parent) : QObject(parent), m_pManager(new OaNetworkManager(this)) {
     connect(m_pManager, &QNetworkAccessManager::finished, this, &WebRunPlatform::replyFinished);
 }
 
@@ -49,7 +50,7 @@ void WebRunPlatform::_slot_setRoomid(QString roomId) {
 }
 
 void WebRunPlatform::replyFinished(QNetworkReply* reply) {
-    const QByteArray body = reply->readAll();
+    const QByteArray body = replylimit::readBody(reply);
     reply->deleteLater();
     emit sigReplyMessage(oarequest::replyText(body));
 }

@@ -3,12 +3,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 
 ChatGetUserInfo* ChatGetUserInfo::m_instance = nullptr;
 
-ChatGetUserInfo::ChatGetUserInfo(QObject* parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+ChatGetUserInfo::ChatGetUserInfo(QObject* parent) : QObject(parent), m_pManager(new OaNetworkManager(this)) {
     connect(m_pManager, &QNetworkAccessManager::finished, this, &ChatGetUserInfo::replyFinished);
 }
 
@@ -31,5 +32,5 @@ void ChatGetUserInfo::sendSignatureToServer(QString cookie, QString strSeverAddr
 
 void ChatGetUserInfo::replyFinished(QNetworkReply* reply) {
     reply->deleteLater();
-    emit sigReplyMessage(oarequest::replyText(reply->readAll()), flag);
+    emit sigReplyMessage(oarequest::replyText(replylimit::readBody(reply)), flag);
 }

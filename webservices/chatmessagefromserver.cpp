@@ -5,12 +5,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 
 ChatMessageFromServer* ChatMessageFromServer::m_instance = nullptr;
 
 ChatMessageFromServer::ChatMessageFromServer(QObject* parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+    : QObject(parent), m_pManager(new OaNetworkManager(this)) {
     connect(m_pManager, &QNetworkAccessManager::finished, this, &ChatMessageFromServer::replyFinished);
 }
 
@@ -44,5 +46,5 @@ QString ChatMessageFromServer::strHexToText(QString strText) {
 
 void ChatMessageFromServer::replyFinished(QNetworkReply* reply) {
     reply->deleteLater();
-    emit sigReplyMessage(oarequest::replyText(reply->readAll()));
+    emit sigReplyMessage(oarequest::replyText(replylimit::readBody(reply)));
 }

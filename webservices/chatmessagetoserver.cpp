@@ -6,13 +6,15 @@
 #include <QNetworkReply>
 
 #include "webservices/messagepostbody.h"
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 #include "webservices/replyrules.h"
 
 ChatMessageToServer* ChatMessageToServer::m_instance = nullptr;
 
 ChatMessageToServer::ChatMessageToServer(QObject* parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+    : QObject(parent), m_pManager(new OaNetworkManager(this)) {
     connect(m_pManager, &QNetworkAccessManager::finished, this, &ChatMessageToServer::replyFinished);
 }
 
@@ -33,7 +35,7 @@ void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress)
 
 void ChatMessageToServer::replyFinished(QNetworkReply* reply) {
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = replylimit::readBody(reply);
     emit sigReplyMessage(oarequest::replyText(body));
     const QString problem = replyrules::messagePostProblem(body);
     if (!problem.isEmpty()) {

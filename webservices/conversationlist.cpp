@@ -6,13 +6,15 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 #include "webservices/replyrules.h"
 
 ConversationList* ConversationList::m_instance = nullptr;
 
 ConversationList::ConversationList(QObject* parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_pRepeatTimer(new QTimer(this)) {
+    : QObject(parent), m_pManager(new OaNetworkManager(this)), m_pRepeatTimer(new QTimer(this)) {
     connect(m_pManager, &QNetworkAccessManager::finished, this, &ConversationList::replyFinished);
     m_pRepeatTimer->setSingleShot(true);
     connect(m_pRepeatTimer, &QTimer::timeout, this, &ConversationList::sendRequest);
@@ -39,9 +41,10 @@ void ConversationList::sendRequest() {
 
 void ConversationList::replyFinished(QNetworkReply* reply) {
     reply->deleteLater();
-    if (reply->isOpen()) {
+    // A reply refused for its size was answered: it is reported (empty), not asked for again.
+    if (replylimit::exceeded(reply) || (reply->isOpen() && oarequest::serverAnswered(reply))) {
         m_iRepetitions = 0;
-        emit sigReplyMessage(oarequest::replyText(reply->readAll()));
+        emit sigReplyMessage(oarequest::replyText(replylimit::readBody(reply)));
         return;
     }
     if (m_iRepetitions >= kMaxRepetitions) {

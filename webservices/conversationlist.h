@@ -7,8 +7,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
-// Fetches the list of conversations from the OA server. A request that finishes without an open reply
-// (cancelled on the way) is repeated with growing pauses, a few times at most.
+// Fetches the list of conversations from the OA server. A request that got no answer from the server
+// (cancelled on the way, refused, dropped, not HTTP) is repeated with growing pauses, a few times at most.
 class ConversationList : public QObject {
     Q_OBJECT
 public:

@@ -5,10 +5,11 @@
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
-#include <QUrl>
 
+#include "webservices/oanetworkmanager.h"
+#include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 #include "webservices/replyrules.h"
 
 GetClientversion::GetClientversion(QObject* parent) : QThread(parent) {}
@@ -16,15 +17,15 @@ GetClientversion::GetClientversion(QObject* parent) : QThread(parent) {}
 void GetClientversion::getClientversionfromSever(QString strUrl) {
     qCDebug(lcOa).noquote() << "最新包版本获取接口地址" << strUrl;
     // Each query has a manager of its own, released with its reply.
-    auto* manager = new QNetworkAccessManager(this);
+    auto* manager = new OaNetworkManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &GetClientversion::replyFinished);
-    manager->get(QNetworkRequest(QUrl(strUrl, QUrl::TolerantMode)));
+    manager->get(oarequest::withoutCookies(strUrl));
 }
 
 void GetClientversion::replyFinished(QNetworkReply* reply) {
     reply->deleteLater();
     reply->manager()->deleteLater();
-    const replyrules::VersionReply version = replyrules::readVersionReply(reply->readAll());
+    const replyrules::VersionReply version = replyrules::readVersionReply(replylimit::readBody(reply));
     switch (version.kind) {
         case replyrules::VersionReply::Unreadable:
             emit sigGetVersionErr();

@@ -7,7 +7,9 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 
 LoginWebServer* LoginWebServer::m_instance = nullptr;
 
@@ -39,15 +41,15 @@ void LoginWebServer::run() {
         return;
     }
     // Each request has a manager of its own, released with its reply.
-    m_pManager = new QNetworkAccessManager(this);
+    m_pManager = new OaNetworkManager(this);
     connect(m_pManager, &QNetworkAccessManager::finished, this, &LoginWebServer::replyFinished,
             Qt::QueuedConnection);
-    m_pReply = m_pManager->get(QNetworkRequest(QUrl(strUrl, QUrl::TolerantMode)));
+    m_pReply = m_pManager->get(oarequest::withoutCookies(strUrl));
     m_bRequestPending = false;
 }
 
 void LoginWebServer::replyFinished(QNetworkReply* reply) {
-    const QString text = oarequest::replyText(reply->readAll());
+    const QString text = oarequest::replyText(replylimit::readBody(reply));
     QNetworkAccessManager* manager = reply->manager();
     if (reply == m_pReply) {
         m_pReply = nullptr;

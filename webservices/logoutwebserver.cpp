@@ -5,13 +5,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
+#include "webservices/replylimit.h"
 #include "webservices/replyrules.h"
 
 LogoutWebServer* LogoutWebServer::m_instance = nullptr;
 
-LogoutWebServer::LogoutWebServer(QObject* parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)) {
+LogoutWebServer::LogoutWebServer(QObject* parent) : QObject(parent), m_pManager(new OaNetworkManager(this)) {
     connect(m_pManager, &QNetworkAccessManager::finished, this, &LogoutWebServer::replyFinished);
 }
 
@@ -30,7 +31,7 @@ void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int b
 
 void LogoutWebServer::replyFinished(QNetworkReply* reply) {
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = replylimit::readBody(reply);
     if (replyrules::logoutConfirmed(body)) {
         emit sigReplyMessage(oarequest::replyText(body), bFlag);
     }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QUrl>
 #include <QVariant>
 
@@ -15,11 +16,28 @@ QByteArray sessionCookieValue(const QString& strJessionId) {
     return value;
 }
 
+QNetworkRequest withoutCookies(const QUrl& url) {
+    QNetworkRequest request(url);
+    // Without these the manager's jar replaces a hand-set cookie header with whatever servers set before.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+QNetworkRequest withoutCookies(const QString& strUrl) {
+    return withoutCookies(QUrl(strUrl, QUrl::TolerantMode));
+}
+
 QNetworkRequest withSessionCookie(const QString& strUrl, const QString& strJessionId) {
-    QNetworkRequest request(QUrl(strUrl, QUrl::TolerantMode));
+    QNetworkRequest request = withoutCookies(strUrl);
     const QNetworkCookie cookie(QStringLiteral("JSESSIONID1").toLatin1(), sessionCookieValue(strJessionId));
     request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(QList<QNetworkCookie>{cookie}));
     return request;
+}
+
+bool serverAnswered(const QNetworkReply* reply) {
+    return reply->error() == QNetworkReply::NoError ||
+           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 QString replyText(const QByteArray& body) {

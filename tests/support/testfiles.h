@@ -21,4 +21,7 @@ QString cacheFolder(const QString& kind, const QString& base = QString(),
 // A PNG of that size in one colour.
 QByteArray png(int width, int height);
 
+// data in gzip format, as a server sends it with "Content-Encoding: gzip".
+QByteArray gzipped(const QByteArray& data);
+
 }  // namespace testfiles

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/httpcontentcoding.h"
 #include "transfer/httpresponseparser.h"
 
@@ -101,6 +102,49 @@ private slots:
         }
     }
 
+    // A body may not pass the parser's limit, however it is framed; it fails as soon as it would.
+    void bodyLimit_data() {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<bool>("closeAfter");
+        QTest::addColumn<bool>("tooLarge");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("length-at-limit")
+            << ok + "Content-Length: 16\r\n\r\n" + QByteArray(16, 'a') << false << false;
+        QTest::newRow("length-announced-over-limit") << ok + "Content-Length: 17\r\n\r\n" << false << true;
+        QTest::newRow("length-huge") << ok + "Content-Length: 9223372036854775807\r\n\r\n" << false << true;
+        QTest::newRow("chunks-at-limit") << ok + "Transfer-Encoding: chunked\r\n\r\n8\r\naaaaaaaa\r\n"
+                                                 "8\r\nbbbbbbbb\r\n0\r\n\r\n"
+                                         << false << false;
+        QTest::newRow("chunks-over-limit") << ok + "Transfer-Encoding: chunked\r\n\r\n8\r\naaaaaaaa\r\n"
+                                                   "9\r\nbbbbbbbbb\r\n0\r\n\r\n"
+                                           << false << true;
+        QTest::newRow("chunk-announced-huge")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\n" + QByteArray(17, 'c') << false
+            << true;
+        QTest::newRow("to-close-at-limit") << ok + "\r\n" + QByteArray(16, 'a') << true << false;
+        QTest::newRow("to-close-running-on") << ok + "\r\n" + QByteArray(17, 'a') << false << true;
+    }
+    void bodyLimit() {
+        QFETCH(QByteArray, wire);
+        QFETCH(bool, closeAfter);
+        QFETCH(bool, tooLarge);
+        for (const int piece : {wire.size(), 1}) {
+            HttpResponseParser parser(16);
+            for (int at = 0; at < wire.size() && !parser.hasFailed(); at += piece) {
+                parser.feed(wire.mid(at, piece));
+            }
+            if (closeAfter) {
+                parser.connectionClosed();
+            }
+            QCOMPARE(parser.bodyTooLarge(), tooLarge);
+            QCOMPARE(parser.hasFailed(), tooLarge);
+            if (!tooLarge) {
+                QVERIFY(parser.isComplete());
+                QCOMPARE(parser.body().size(), 16);
+            }
+        }
+    }
+
     void headerFieldsJoinedAndFolded() {
         HttpResponseParser parser;
         parser.feed(
@@ -141,6 +185,40 @@ private slots:
         QCOMPARE(httpcontentcoding::decode(coding, &body), decodes);
         if (decodes) {
             QCOMPARE(body, kJson);
+        }
+    }
+
+    // A small body that inflates beyond the limit is refused while it is decoded, not after.
+    void decodedSizeLimit_data() {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("decodes");
+        const QByteArray zeros(1 << 20, '\0');
+        QTest::newRow("gzip-at-limit")
+            << QByteArray("gzip") << testfiles::gzipped(zeros) << qint64(1 << 20) << true;
+        QTest::newRow("gzip-over-limit")
+            << QByteArray("gzip") << testfiles::gzipped(zeros) << qint64((1 << 20) - 1) << false;
+        QTest::newRow("deflate-over-limit")
+            << QByteArray("deflate") << qCompress(zeros).mid(4) << qint64(4096) << false;
+        QTest::newRow("raw-deflate-over-limit")
+            << QByteArray("deflate") << qCompress(zeros).mid(6).chopped(4) << qint64(4096) << false;
+        // 64 MiB of zeros in about 64 KiB: the default limit stops it at a few MiB.
+        QTest::newRow("gzip-bomb-default-limit")
+            << QByteArray("gzip") << testfiles::gzipped(QByteArray(64 << 20, '\0'))
+            << replylimit::kDefaultMaxBodyBytes << false;
+    }
+    void decodedSizeLimit() {
+        QFETCH(QByteArray, coding);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, limit);
+        QFETCH(bool, decodes);
+        const QByteArray sent = body;
+        QCOMPARE(httpcontentcoding::decode(coding, &body, limit), decodes);
+        if (!decodes) {
+            QCOMPARE(body, sent);  // left as it was
+        } else {
+            QCOMPARE(body.size(), 1 << 20);
         }
     }
 };

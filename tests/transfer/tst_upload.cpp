@@ -2,6 +2,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/dialogs.h"
@@ -9,8 +12,10 @@
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
 #include "support/hostilehttpserver.h"
+#include "support/logcapture.h"
 #include "support/recordingdialogs.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/chattransferfile.h"
 #include "transfer/chattransferfilethread.h"
 
@@ -272,6 +277,78 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.first(), (QList<QVariant>{QStringLiteral("u-f"), path}));
         QCOMPARE(replies.count(), 0);
+    }
+
+    // A hostile reply cannot make the client hold more than the reply limit: the upload fails as any
+    // failed upload does, and the worker is released. A large reply under the limit still counts, logged only
+    // in part.
+    void hostileReplies_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("gzip bomb") << "gzip-bomb" << false;
+        QTest::newRow("50 MiB reply") << "large" << false;
+        QTest::newRow("endless body without length") << "endless" << false;
+        QTest::newRow("1 MiB reply under the limit") << "under-limit" << true;
+    }
+    void hostileReplies() {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        const QByteArray okHead = "{\"status\":\"ok\",\"pad\":\"";
+        QTcpServer endless;
+        QString address = m_server->url(QStringLiteral("/upload"));
+        QByteArray acceptedBody;
+        if (kind == "gzip-bomb") {
+            FakeOaReply reply =
+                FakeOaReply::json(testfiles::gzipped(okHead + QByteArray(64 << 20, ' ') + "\"}"));
+            reply.headers << qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip"));
+            m_server->setRoute("/upload", reply);
+        } else if (kind == "large" || kind == "under-limit") {
+            acceptedBody = okHead + QByteArray(kind == "large" ? 50 << 20 : 1 << 20, 'x') + "\"}";
+            m_server->setRoute("/upload", FakeOaReply::json(acceptedBody));
+        } else {
+            QVERIFY(endless.listen(QHostAddress::LocalHost));
+            connect(&endless, &QTcpServer::newConnection, this, [&endless, okHead] {
+                QTcpSocket* socket = endless.nextPendingConnection();
+                auto* pump = new QTimer(socket);
+                connect(socket, &QTcpSocket::disconnected, pump, &QTimer::stop);
+                connect(pump, &QTimer::timeout, socket, [socket, okHead] {
+                    if (socket->bytesToWrite() < (1 << 20)) {
+                        socket->write(QByteArray(256 << 10, 'x'));
+                    }
+                });
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, pump, okHead] {
+                    socket->readAll();
+                    if (!pump->isActive()) {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + okHead);
+                        pump->start(0);
+                    }
+                });
+            });
+            address = QStringLiteral("http://127.0.0.1:%1/upload").arg(endless.serverPort());
+        }
+        LogCapture log;
+        auto* worker = new ChatTransferFileThread();
+        QSignalSpy replies(worker, &ChatTransferFileThread::sigReplyMessage);
+        QSignalSpy failed(worker, &ChatTransferFileThread::sigUploadFailed);
+        QSignalSpy destroyed(worker, &QObject::destroyed);
+        worker->setPostFilePath(writeFile(QStringLiteral("h.txt"), "h"));
+        worker->setServerAddr(address);
+        QVERIFY(worker->start());
+        QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 20000);
+        QCOMPARE(replies.count(), accepted ? 1 : 0);
+        QCOMPARE(failed.count(), accepted ? 0 : 1);
+        if (accepted) {
+            QCOMPARE(replies.first().at(2).toString().size(), acceptedBody.size());
+        }
+        for (const QString& line : log.lines()) {
+            QVERIFY2(line.size() <= 5000, qPrintable(line.left(100)));
+        }
+        if (accepted) {
+            QVERIFY(log.lines()
+                        .filter(QStringLiteral("ChatTransferFile _group ba"))
+                        .value(0)
+                        .endsWith(QStringLiteral("(%1 字节)").arg(acceptedBody.size())));
+        }
     }
 
     void progressZerosNotForwarded_data() {

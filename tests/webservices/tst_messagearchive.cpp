@@ -1,5 +1,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -94,7 +96,16 @@ private slots:
         }
     }
 
-    void conversationListReplies_data() { replyTexts_data(); }
+    // Every answer of the server is reported, whatever its status; only the failures without one are
+    // asked again (below).
+    void conversationListReplies_data() {
+        QTest::addColumn<FakeOaReply>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("json") << FakeOaReply::json("{\"list\":[]}") << "{\"list\":[]}";
+        QTest::newRow("cut-at-nul") << FakeOaReply::withBody(QByteArray("[1]\0[2]", 7)) << "[1]";
+        QTest::newRow("server-error") << FakeOaReply::withStatus(500, "Error", "busy") << "busy";
+        QTest::newRow("server-error-empty") << FakeOaReply::withStatus(502, "Bad Gateway") << "";
+    }
     void conversationListReplies() {
         QFETCH(FakeOaReply, reply);
         QFETCH(QString, expected);
@@ -153,6 +164,61 @@ private slots:
         QTRY_COMPARE(replies.count(), 1);
         QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("{\"list\":[1]}"));
         QCOMPARE(m_fake->lastRequest().header("Cookie"), QByteArray("JSESSIONID1=S5"));
+    }
+
+    // A request that got no answer from the server is asked again at the same address, and the answer
+    // of a server that comes up in between reaches the front end as the only report.
+    void conversationListAsksAgainWhenUnanswered_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("dropped connection") << "dropped";
+        QTest::newRow("refused connection") << "refused";
+        QTest::newRow("answer not HTTP") << "not-http";
+    }
+    void conversationListAsksAgainWhenUnanswered() {
+        QFETCH(QString, failure);
+        m_fake.reset();
+        std::unique_ptr<QObject> failing;
+        quint16 port = 0;
+        if (failure == "dropped") {
+            auto* server = new FakeOaServer;
+            QVERIFY(server->start());
+            server->setDefaultReply(FakeOaReply::dropped());
+            port = server->port();
+            failing.reset(server);
+        } else {
+            auto* server = new QTcpServer;
+            failing.reset(server);
+            QVERIFY(server->listen(QHostAddress::LocalHost));
+            port = server->serverPort();
+            if (failure == "refused") {
+                server->close();
+            } else {
+                connect(server, &QTcpServer::newConnection, server, [server] {
+                    QTcpSocket* socket = server->nextPendingConnection();
+                    socket->write("SSH-2.0-OpenSSH_9.2\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        }
+        ConversationList list;
+        list.setFirstRepetitionDelay(100);
+        QSignalSpy finished(list.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+        QSignalSpy replies(&list, &ConversationList::sigReplyMessage);
+        list.getConversationList("S8",
+                                 QStringLiteral("http://127.0.0.1:%1/oa/conversations?uid=57").arg(port));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2, 10000);
+        QCOMPARE(replies.count(), 0);
+
+        failing.reset();
+        FakeOaServer answering;
+        QVERIFY(answering.start(port));
+        answering.setRoute("/oa/conversations", FakeOaReply::json("{\"list\":[2]}"));
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
+        QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("{\"list\":[2]}"));
+        QCOMPARE(answering.lastRequest().target, QByteArray("/oa/conversations?uid=57"));
+        QCOMPARE(answering.lastRequest().header("Cookie"), QByteArray("JSESSIONID1=S8"));
+        QTest::qWait(300);
+        QCOMPARE(replies.count(), 1);
     }
 
     void newCallReplacesPendingRepetition() {

@@ -1,0 +1,68 @@
+#include "webservices/replylimit.h"
+#include "webservices/logging.h"
+
+#include <QDebug>
+#include <QNetworkReply>
+#include <QVariant>
+#include <atomic>
+
+#include "local/utf8text.h"
+
+namespace {
+
+std::atomic<qint64> maxBytes{replylimit::kDefaultMaxBodyBytes};
+const char* const kExceededProperty = "brimloReplyTooLarge";
+
+}  // namespace
+
+namespace replylimit {
+
+qint64 maxBodyBytes() {
+    return maxBytes.load();
+}
+
+void setMaxBodyBytes(qint64 bytes) {
+    maxBytes.store(qMax<qint64>(0, bytes));
+}
+
+void watch(QNetworkReply* reply) {
+    const qint64 limit = maxBodyBytes();
+    // One byte beyond the limit may wait unread, so a body that passes it is seen and not just stalled.
+    reply->setReadBufferSize(limit + 1);
+    auto check =
+        [reply, limit] {
+            if (reply->isFinished() || exceeded(reply)) {
+                return;
+            }
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->bytesAvailable() > limit || (announced.isValid() && announced.toLongLong() > limit)) {
+                qCDebug(lcOa).noquote()
+                    << "答复超过" << limit << "字节，已中止:"
+                    << reply->url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+                reply->setProperty(kExceededProperty, true);
+                reply->abort();
+            }
+        };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
+bool exceeded(const QNetworkReply* reply) {
+    return reply->property(kExceededProperty).toBool();
+}
+
+QByteArray readBody(QNetworkReply* reply) {
+    if (!reply->isOpen() || exceeded(reply)) {
+        return QByteArray();
+    }
+    return reply->readAll();
+}
+
+QString logExcerpt(const QByteArray& body) {
+    if (body.size() <= kLoggedBytes) {
+        return utf8UpToNul(body);
+    }
+    return utf8UpToNul(body.left(kLoggedBytes)) + QStringLiteral("…(%1 字节)").arg(body.size());
+}
+
+}  // namespace replylimit

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QNetworkReply;
+
+// The bound on what the OA server's replies may make the client hold: the replies of these services are
+// small JSON documents or texts, so a body beyond the limit (after content decoding) is refused.
+namespace replylimit {
+
+constexpr qint64 kDefaultMaxBodyBytes = 4 * 1024 * 1024;
+// At most this much of a reply goes into one log line.
+constexpr int kLoggedBytes = 4 * 1024;
+
+qint64 maxBodyBytes();
+// Process-wide; tests set a small one.
+void setMaxBodyBytes(qint64 bytes);
+
+// Aborts the reply once its announced length or the (decoded) body received passes the limit, and holds
+// the network layer back from reading far ahead of it.
+void watch(QNetworkReply* reply);
+// Whether watch() aborted the reply for its size.
+bool exceeded(const QNetworkReply* reply);
+// The body of a finished reply; empty when it was aborted or cut for its size.
+QByteArray readBody(QNetworkReply* reply);
+
+// The start of a body for a log line, with its whole size when it is cut.
+QString logExcerpt(const QByteArray& body);
+
+}  // namespace replylimit
