@@ -27,8 +27,9 @@ void setMaxBodyBytes(qint64 bytes) {
 
 void watch(QNetworkReply* reply) {
     const qint64 limit = maxBodyBytes();
-    // One byte beyond the limit may wait unread, so a body that passes it is seen and not just stalled.
-    reply->setReadBufferSize(limit + 1);
+    // The network layer reads ahead only this far, so a body that runs on (or inflates) is held back
+    // while this check is still to see it; the margin lets the body pass the limit instead of stalling.
+    reply->setReadBufferSize(2 * limit + 64 * 1024);
     auto check =
         [reply, limit] {
             if (reply->isFinished() || exceeded(reply)) {

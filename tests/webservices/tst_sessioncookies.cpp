@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "local/fileio.h"
 #include "support/fakeoaserver.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
@@ -143,6 +144,8 @@ private slots:
         m_fake.reset(new FakeOaServer);
         QVERIFY(m_fake->start());
         m_fake->setDefaultReply(cookieSettingReply());
+        // Pictures are fetched unasked only from the OA server.
+        FileIo().writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_fake->baseUrl());
         m_login.reset(new LoginWebServer);
         m_logout.reset(new LogoutWebServer);
         m_poster.reset(new ChatMessageToServer);
