@@ -14,6 +14,9 @@ cmake --build "$build_dir" --target brimlo_fuzzers
 
 mkdir -p "$build_dir/crashes"
 export QT_QPA_PLATFORM=offscreen
+# Full unwinding lets the leak suppressions see the frames inside Qt, whose libraries keep no frame pointers.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-fast_unwind_on_malloc=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp:print_suppressions=0}
 status=0
 for target in "$build_dir"/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
