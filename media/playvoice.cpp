@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include "media/audiooutput.h"
 #include "media/wavreader.h"
 
 namespace {
@@ -103,6 +104,12 @@ void PlayVoice::run() {
     WavStream wav;
     if (!file.open(QIODevice::ReadOnly) || !readWavHeader(file, &wav)) {
         qCDebug(lcMedia).noquote() << "PlayVoice 无法播放语音文件:" << path;
+        emit playFailed();
+        emit playFinished();
+        return;
+    }
+    if (!audio::outputAvailable()) {
+        qCDebug(lcMedia).noquote() << "PlayVoice 没有音频输出设备, 无法播放:" << path;
         emit playFailed();
         emit playFinished();
         return;

@@ -11,6 +11,7 @@
 #include "media/chatvoicemessage.h"
 #include "media/playvoice.h"
 #include "media/wavreader.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
 
@@ -302,9 +303,16 @@ private slots:
         QVERIFY(!tone.isEmpty());
         QSignalSpy finished(voice, &ChatVoiceMessage::playVoiceFinished);
         QSignalSpy failed(voice, &ChatVoiceMessage::playVoiceFailed);
-        voice->playVoice(tone);
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(failed.count(), 1);
+        LogCapture log;
+        for (int play = 1; play <= 3; ++play) {
+            voice->playVoice(tone);
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(failed.count(), play);
+            QVERIFY(PlayVoice::getInstance()->wait(2000));
+        }
+        // The audio layer is asked once, not at every play.
+        QCOMPARE(log.lines().filter(QStringLiteral("output device")), QStringList());
+        QVERIFY(log.lines().filter(QStringLiteral("PulseAudio")).size() <= 1);
     }
 
     // Each note is asked for from the handler of the previous one's end, the moment it arrives: a real
