@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE QString utf8fu(QString str);
     // Initials for searching names ("张三" -> "zs").
     Q_INVOKABLE QString pinyinInitials(const QString& strName) const;
+    // What a paste into the composer sends: the local files the clipboard names, or else the picture it
+    // holds, written into strFolder as a PNG; empty for anything else (text pastes as text).
+    Q_INVOKABLE QStringList pastedAttachments(const QString& strFolder);
 
     // The path a save dialog proposes for newName, from the remembered dialog path (readinifilepath()):
     // every "file:///" removed, then the last component replaced by newName (the bare name when

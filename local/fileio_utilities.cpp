@@ -1,12 +1,18 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 #include <climits>
 
 #include "local/fileio.h"
+#include "local/logging.h"
 #include "local/pinyininitials.h"
 #include "local/utf8text.h"
 
@@ -163,4 +169,35 @@ QString FileIo::utf8fu(QString str) {
 
 QString FileIo::pinyinInitials(const QString& strName) const {
     return ::pinyinInitials(strName);
+}
+
+QStringList FileIo::pastedAttachments(const QString& strFolder) {
+    QClipboard* clipboard = systemClipboard();
+    const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
+    if (mime == nullptr) {
+        return {};
+    }
+    QStringList files;
+    if (mime->hasUrls()) {
+        for (const QUrl& url : mime->urls()) {
+            if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
+                files.append(url.toLocalFile());
+            }
+        }
+    }
+    if (!files.isEmpty() || !mime->hasImage() || !QFileInfo(strFolder).isDir()) {
+        return files;
+    }
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    if (image.isNull()) {
+        return {};
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const QString path = QDir(strFolder).filePath(QStringLiteral("clipboard_%1.png").arg(stamp));
+    if (!image.save(path, "PNG")) {
+        qCDebug(lcLocal).noquote() << "剪贴板图片保存失败" << path;
+        QFile::remove(path);
+        return {};
+    }
+    return {path};
 }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "logic/ChatLogic.js" as Logic
+import "logic/Attachments.js" as Attachments
 
 // The open conversation, one-to-one or group: its messages and the composer with the draft kept for it.
 Rectangle {
@@ -117,6 +118,18 @@ Rectangle {
         ListView {
             id: messages
             objectName: "messageList"
+            // On the view itself, not its moving content.
+            DropArea {
+                parent: messages
+                anchors.fill: parent
+                onDropped: {
+                    var files = Attachments.localFiles(drop.urls)
+                    for (var i = 0; i < files.length; ++i)
+                        view.transfers.sendFile(view.conversation, files[i], Attachments.typeOf(files[i]))
+                    if (files.length > 0)
+                        drop.accept(Qt.CopyAction)
+                }
+            }
             highlightFollowsCurrentItem: false
             currentIndex: -1
             Layout.fillWidth: true
@@ -210,6 +223,8 @@ Rectangle {
                                         && !(event.modifiers & Qt.ShiftModifier)) {
                                     event.accepted = true
                                     view.send()
+                                } else if (event.matches(StandardKey.Paste) && view.pasteAttachments()) {
+                                    event.accepted = true
                                 }
                             }
                         }
@@ -228,6 +243,17 @@ Rectangle {
     }
 
     // The back end's dialog: it starts in the folder last chosen or the documents folder, in the client's language.
+    // Sends what the clipboard holds when it is a picture or files; false lets text paste as text.
+    function pasteAttachments() {
+        var fileIo = view.session.backend.fileIo
+        if (!fileIo || view.conversation.length === 0)
+            return false
+        var paths = fileIo.pastedAttachments(view.transfers.cacheFolder(Logic.TYPE_IMG))
+        for (var i = 0; i < paths.length; ++i)
+            view.transfers.sendFile(view.conversation, String(paths[i]), Attachments.typeOf(paths[i]))
+        return paths.length > 0
+    }
+
     function chooseFile(msgType) {
         var path = transfers.chooseFile(msgType)
         if (path.length > 0)
