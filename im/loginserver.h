@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
 #include "im/clientmetatype.h"
+#include "im/heartbeat.h"
 
 class QProcess;
 class QThread;
@@ -48,7 +48,10 @@ public:
     void setWindowClosed(bool bClosed) { m_bWindowClosed = bClosed; }
 
     // The heartbeat loop, on a pool thread: 0 when it ended, -1 when there was no client.
-    int heartBeatThread();
+    int heartBeatThread() { return m_heartbeat.run(); }
+    // The pause between heartbeat cycles (Heartbeat::defaultIntervalMs unless a test changes it).
+    void setHeartBeatIntervalMs(int intervalMs) { m_heartbeat.setIntervalMs(intervalMs); }
+    int heartBeatIntervalMs() const { return m_heartbeat.intervalMs(); }
 
     // gloox::ConnectionListener, called on the receive thread (onDisconnect also on others).
     void onConnect() override;
@@ -56,8 +59,6 @@ public:
     bool onTLSConnect(const gloox::CertInfo& info) override;
     void onStreamEvent(gloox::StreamEvent event) override;
 
-    static constexpr int heartBeatPauseMs = 10000;
-    static constexpr int lostHeartBeatLimit = 4;
     static constexpr int replacedClientWaitMs = 2000;
 
 signals:
@@ -85,9 +86,10 @@ private:
     void disconnectCurrent();
     // Disconnects the current client and waits (bounded) until its loop has ended.
     void replaceCurrent();
-    // The pause between heartbeat cycles; a logout cuts it short.
-    void heartBeatPause();
-    void wakeHeartBeat();
+    friend class Heartbeat;
+    // Tested before every heartbeat cycle: false (the loop ends) once the logged-in flag is clear.
+    bool startHeartBeatCycle();
+    void endHeartBeat();
 
     static LoginServer* m_instance;
 
@@ -115,15 +117,7 @@ private:
     QString m_strHeartBeatMarker;
     int m_iUserId = 0;
 
-    // Written by the heartbeat thread only.
-    int m_iHeartBeatCount = 0;
-    int m_iLoseHeartBeat = 0;
-
-    std::mutex m_pauseLock;
-    std::condition_variable m_pauseWake;
-    bool m_bWakeHeartBeat = false;  // guarded by m_pauseLock
-
-    std::atomic<QThread*> m_pHeartBeatThread{nullptr};
     std::atomic<QThread*> m_pReceiveThread{nullptr};
     QProcess* m_pProcess;
+    Heartbeat m_heartbeat{*this};
 };

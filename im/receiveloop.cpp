@@ -2,6 +2,7 @@
 
 #include <gloox/client.h>
 #include <gloox/connectiontcpbase.h>
+#include <gloox/statisticshandler.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -106,8 +107,11 @@ bool ReceiveLoop::waitAndReceive() {
 }
 
 bool ReceiveLoop::receiveNow() {
-    ++m_arrivals;
     const bool received = m_client->recv(0) == gloox::ConnNoError;
+    // Messages and presences only: ping answers (and their errors) are IQs and prove nothing else.
+    const gloox::StatisticsStruct counts = m_client->getStatistics();
+    m_traffic = std::uint64_t(counts.messageStanzasReceived + counts.presenceStanzasReceived +
+                              counts.s10nStanzasReceived);
     // The kernel drops back into delayed-ACK mode on its own: set again after every read.
     acknowledgeAtOnce(socketOf(m_client));
     return received;

@@ -37,9 +37,9 @@ public:
     // True once the loop has ended (within timeoutMs); its client then delivers nothing any more.
     bool waitUntilEnded(int timeoutMs);
 
-    // How many times data has arrived so far; a busy connection whose ping answers are held up behind
-    // other traffic is still alive.
-    std::uint64_t arrivals() const { return m_arrivals.load(); }
+    // Messages and presences received so far (IQs, ping answers among them, are not counted): a busy
+    // connection whose ping answers are held up behind other traffic is still alive.
+    std::uint64_t traffic() const { return m_traffic.load(); }
 
     // The loop running on the calling thread, or null.
     static ReceiveLoop* current();
@@ -62,5 +62,5 @@ private:
     std::vector<std::function<void(gloox::Client&)>> m_pending;  // guarded by m_lock
     bool m_disconnectRequested = false;                          // guarded by m_lock
     bool m_ended = false;                                        // guarded by m_lock
-    std::atomic<std::uint64_t> m_arrivals{0};
+    std::atomic<std::uint64_t> m_traffic{0};
 };
