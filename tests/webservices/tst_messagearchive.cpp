@@ -217,7 +217,11 @@ private slots:
         QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("{\"list\":[2]}"));
         QCOMPARE(answering.lastRequest().target, QByteArray("/oa/conversations?uid=57"));
         QCOMPARE(answering.lastRequest().header("Cookie"), QByteArray("JSESSIONID1=S8"));
-        QTest::qWait(300);
+        // Answered: no repetition is pending and no request is under way, so no further reply can come.
+        QVERIFY(!list.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
+        for (const QNetworkReply* reply : list.findChildren<QNetworkReply*>()) {
+            QVERIFY(reply->isFinished());
+        }
         QCOMPARE(replies.count(), 1);
     }
 
