@@ -169,6 +169,23 @@ Rectangle {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 2
+                    ToolButton {
+                        id: emojiButton
+                        objectName: "emojiButton"
+                        icon.source: "qrc:/resource/icons/emoji.svg"
+                        Accessible.name: qsTr("表情")
+                        ToolTip.visible: hovered
+                        ToolTip.text: qsTr("表情")
+                        onClicked: emojiPicker.open()
+                        EmojiPicker {
+                            id: emojiPicker
+                            y: -height
+                            onPicked: {
+                                input.insert(input.cursorPosition, emoji)
+                                input.forceActiveFocus()
+                            }
+                        }
+                    }
                     ToolButton { text: qsTr("文件"); onClicked: view.chooseFile(Logic.TYPE_FILE) }
                     ToolButton { text: qsTr("图片"); onClicked: view.chooseFile(Logic.TYPE_IMG) }
                     ToolButton { text: qsTr("截图"); onClicked: view.transfers.startScreenshot(view.conversation) }

@@ -144,6 +144,10 @@
         <source>查找聊天记录</source>
         <translation>Find in this chat</translation>
     </message>
+    <message>
+        <source>表情</source>
+        <translation>Emoji</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>

@@ -144,6 +144,10 @@
         <source>查找聊天记录</source>
         <translation>查找聊天记录</translation>
     </message>
+    <message>
+        <source>表情</source>
+        <translation>表情</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>

@@ -1,0 +1,49 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A grid of emoji for the composer; a click (or Enter) puts one in and closes the grid.
+Popup {
+    id: picker
+    objectName: "emojiPicker"
+    signal picked(string emoji)
+
+    readonly property var emoji: [
+        "😀", "😁", "😂", "🤣", "😊", "😉", "😍", "😘", "😎", "🤔", "😐", "😴",
+        "😅", "😭", "😡", "😱", "🙄", "😳", "🤗", "🙏", "👍", "👎", "👌", "👏",
+        "💪", "🤝", "✌️", "👋", "🎉", "🎂", "🌹", "❤️", "💔", "⭐", "🔥", "☕",
+        "🍺", "🍵", "📎", "📅", "✅", "❌", "❓", "⚠️", "💯", "🚀", "🌙", "☀️"
+    ]
+    readonly property int columns: 8
+    padding: Theme.gap / 2
+    focus: true
+
+    contentItem: GridView {
+        id: grid
+        implicitWidth: cellWidth * picker.columns
+        implicitHeight: cellHeight * Math.ceil(picker.emoji.length / picker.columns)
+        cellWidth: Math.round(Theme.em * 1.9)
+        cellHeight: cellWidth
+        model: picker.emoji
+        keyNavigationEnabled: true
+        focus: true
+        clip: true
+        Keys.onReturnPressed: picker.choose(currentIndex)
+        Keys.onEnterPressed: picker.choose(currentIndex)
+        delegate: ToolButton {
+            width: grid.cellWidth
+            height: grid.cellHeight
+            text: modelData
+            font.pixelSize: Math.round(Theme.em * 1.1)
+            highlighted: GridView.isCurrentItem && grid.activeFocus
+            Accessible.name: modelData
+            onClicked: picker.choose(index)
+        }
+    }
+
+    function choose(index) {
+        if (index < 0 || index >= emoji.length)
+            return
+        picked(emoji[index])
+        close()
+    }
+}
