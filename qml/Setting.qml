@@ -25,9 +25,9 @@ Dialog {
             Layout.fillHeight: true
             Layout.margins: Theme.gap
             currentIndex: tabs.currentIndex
-            SelfdomSetting { session: dialog.session }
-            NetworkSetting { session: dialog.session }
-            AdvancedSetting { session: dialog.session }
+            SelfdomSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+            NetworkSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+            AdvancedSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
         }
         Button { Layout.alignment: Qt.AlignRight; text: qsTr("关闭"); onClicked: dialog.close() }
     }

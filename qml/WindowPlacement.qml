@@ -27,7 +27,8 @@ QtObject {
 
     function restore() {
         var last = saved()
-        var width = last ? last.width : Math.round(Theme.em * 56)
+        // Clients started side by side share the screen's width.
+        var width = last ? last.width : slot > 0 ? Math.floor((availableWidth - 20) / 2) : Math.round(Theme.em * 56)
         var height = last ? last.height : Math.round(Theme.em * 39)
         width = clamp(width, window.minimumWidth, availableWidth)
         height = clamp(height, window.minimumHeight, availableHeight)

@@ -5,10 +5,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
+#include "app/startup.h"
+#include "app/translator.h"
+#include "im/loginserver.h"
+#include "local/fileio.h"
 #include "support/programrunner.h"
 #include "support/prosodyfixture.h"
 #include "support/testenvironment.h"
@@ -62,6 +71,20 @@ QStringList childProcessNames(qint64 pid) {
     return names;
 }
 
+// The visible item showing exactly this text, the deepest first (a button's label before the button).
+QQuickItem* itemShowing(QQuickItem* item, const QString& text) {
+    if (!item->isVisible() || item->opacity() < 0.01) {
+        return nullptr;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = itemShowing(child, text)) {
+            return found;
+        }
+    }
+    return item->property("text").toString() == text && item->width() > 0 ? item : nullptr;
+}
+
 // Ends the programs however the test ends.
 struct Stopper {
     QList<ProgramRunner*> runners;
@@ -83,6 +106,7 @@ private slots:
     void frontEndLoadsWithoutQmlErrors();
     void twoClientsExchangeTextReceiptAndPicture();
     void unreadCountsOnceAndStaysReadAfterRelogin();
+    void userDrivesTheRealFrontEnd();
 
 private:
     std::unique_ptr<ProgramRunner> client(const QString& login, const QString& password, const QString& role,
@@ -90,7 +114,16 @@ private:
                                           const QString& driver = QStringLiteral("main.qml"));
     QString reported(ProgramRunner& runner, const QString& key);
     // Prosody with the accounts of alice (1) and bob (2), and the development OA server in this process.
-    bool startServers(ProsodyFixture& prosody);
+    bool startServers(ProsodyFixture& prosody,
+                      const QStringList& logins = {QStringLiteral("alice"), QStringLiteral("bob")});
+    bool printed(ProgramRunner& runner, const QString& line);
+    QQuickItem* showing(const QString& text) const;
+    bool click(const QString& text);
+    void clickItem(QQuickItem* item);
+    // Typed key by key (plain ASCII).
+    void type(const QString& text);
+    QObject* feature(const char* name) const;
+    QQuickWindow* m_window = nullptr;
 
     QHash<ProgramRunner*, QByteArray> m_output;
     std::unique_ptr<QTemporaryDir> m_oaData;
@@ -139,16 +172,12 @@ std::unique_ptr<ProgramRunner> TestEndToEnd::client(const QString& login, const 
     return runner;
 }
 
-bool TestEndToEnd::startServers(ProsodyFixture& prosody) {
+bool TestEndToEnd::startServers(ProsodyFixture& prosody, const QStringList& logins) {
     if (!prosody.start()) {
         qWarning().noquote() << prosody.lastError();
         return false;
     }
     prosody.applyToEnvironment();
-    if (!prosody.createAccount(QStringLiteral("2pq1"), QLatin1String(kImPassword)) ||
-        !prosody.createAccount(QStringLiteral("2pq2"), QLatin1String(kImPassword))) {
-        return false;
-    }
     m_oaData = std::make_unique<QTemporaryDir>();
     devoa::ServiceConfig config;
     config.dataFolder = m_oaData->path();
@@ -156,10 +185,15 @@ bool TestEndToEnd::startServers(ProsodyFixture& prosody) {
     config.imPassword = QLatin1String(kImPassword);
     config.xmppDomain = prosody.domain();
     config.conferenceHost = prosody.conferenceHost();
-    for (const auto& person : {std::make_pair("alice", "1"), std::make_pair("bob", "2")}) {
+    // uids 1, 2, ... in the order given
+    for (int i = 0; i < logins.size(); ++i) {
+        const QString uid = QString::number(i + 1);
+        if (!prosody.createAccount(QStringLiteral("2pq") + uid, QLatin1String(kImPassword))) {
+            return false;
+        }
         devoa::Account account;
-        account.login = QString::fromLatin1(person.first);
-        account.uid = QString::fromLatin1(person.second);
+        account.login = logins.at(i);
+        account.uid = uid;
         account.name = account.login;
         account.passwordHash = devoa::hashPassword(account.login + QStringLiteral("-secret"));
         config.accounts.accounts.append(account);
@@ -315,6 +349,153 @@ void TestEndToEnd::unreadCountsOnceAndStaysReadAfterRelogin() {
     QCOMPARE(reported(*reader, QStringLiteral("unread-while-open")), QStringLiteral("0"));
     QTRY_VERIFY_WITH_TIMEOUT(!reported(*reader, QStringLiteral("unread-after-relogin")).isNull(), 60000);
     QCOMPARE(reported(*reader, QStringLiteral("unread-after-relogin")), QStringLiteral("0"));
+}
+
+// Whether the program has printed a line ending in this text so far.
+bool TestEndToEnd::printed(ProgramRunner& runner, const QString& line) {
+    reported(runner, QStringLiteral("-"));
+    const QStringList lines = QString::fromUtf8(m_output[&runner]).split(QLatin1Char('\n'));
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&line](const QString& l) { return l.trimmed().endsWith(line); });
+}
+
+QQuickItem* TestEndToEnd::showing(const QString& text) const {
+    return itemShowing(m_window->contentItem(), text);
+}
+
+void TestEndToEnd::clickItem(QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+bool TestEndToEnd::click(const QString& text) {
+    QQuickItem* item = showing(text);
+    if (!item) {
+        qWarning().noquote() << "nothing shows" << text;
+        return false;
+    }
+    clickItem(item);
+    return true;
+}
+
+void TestEndToEnd::type(const QString& text) {
+    for (const QChar c : text) {
+        QTest::keyClick(m_window, c.toLatin1());
+    }
+}
+
+QObject* TestEndToEnd::feature(const char* name) const {
+    QObject* session = m_window->findChild<QObject*>(QStringLiteral("session"));
+    return session ? session->property(name).value<QObject*>() : nullptr;
+}
+
+// The real main.qml on the real back end, used with mouse and keyboard as a user does, against a second
+// running client: the composer keeps a draft per conversation, Enter and the keypad's Enter send, the
+// language changes at once, and switching user leaves no password behind.
+void TestEndToEnd::userDrivesTheRealFrontEnd() {
+    ProsodyFixture prosody;
+    QVERIFY(startServers(prosody, {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}));
+    auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
+                      QStringLiteral("1"), QString());
+    QVERIFY(bob);
+    Stopper stopper{{bob.get()}};
+    QVERIFY(bob->start());
+
+    FileIo settings;
+    settings.IsIniPath();
+    settings.writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_oaBase);
+    settings.writeIniFile(QStringLiteral("login"), QStringLiteral("username"), QStringLiteral("alice"));
+    settings.writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registered_2pq1"), QStringLiteral("1"));
+    QCoreApplication::installTranslator(Translator::instance());
+    registerCreatableTypes();
+    QQmlApplicationEngine engine;
+    publishBackEnd(engine.rootContext());
+    QObject::connect(Translator::instance(), &Translator::languageChanged, &engine, &QQmlEngine::retranslate);
+    engine.load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
+    QVERIFY(!engine.rootObjects().isEmpty());
+    m_window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
+    struct Quit {
+        ~Quit() {
+            Translator::instance()->load(QStringLiteral("zh"));
+            LoginServer::getInstance()->logoutServer();
+        }
+    } quit;
+
+    // The form: the user name is remembered, the cursor waits in the password field.
+    QTRY_VERIFY(m_window->activeFocusItem() &&
+                m_window->activeFocusItem()->objectName() == QLatin1String("password"));
+    type(QStringLiteral("alice-secret"));
+    QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
+    QObject* account = feature("account");
+    QTRY_VERIFY_WITH_TIMEOUT(account->property("state").toString() == QLatin1String("in") ||
+                                 !account->property("loginError").toString().isEmpty(),
+                             15000);
+    if (account->property("state").toString() != QLatin1String("in")) {
+        // An earlier run left the account in the machine's shared list: a second try goes ahead.
+        QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(feature("im")->property("connected").toBool(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*bob, QStringLiteral("online")).isNull(), 30000);
+
+    // A draft for bob stays with bob while carol's conversation is open.
+    QVERIFY(click(QStringLiteral("联系人")));
+    QTRY_VERIFY(showing(QStringLiteral("carol")));
+    QVERIFY(click(QStringLiteral("bob")));
+    QObject* input = m_window->findChild<QObject*>(QStringLiteral("messageInput"));
+    QVERIFY(input);
+    QTRY_COMPARE(m_window->activeFocusItem(), input);
+    type(QStringLiteral("draft for bob"));
+    QVERIFY(click(QStringLiteral("联系人")));
+    QVERIFY(click(QStringLiteral("carol")));
+    QTRY_COMPARE(input->property("text").toString(), QString());
+    QTRY_COMPARE(m_window->activeFocusItem(), input);
+    QVERIFY(click(QStringLiteral("联系人")));
+    QVERIFY(click(QStringLiteral("bob")));
+    QTRY_COMPARE(input->property("text").toString(), QStringLiteral("draft for bob"));
+
+    // Enter sends the draft to bob; the keypad's Enter sends too; Shift+Enter only starts a new line.
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(*bob, QStringLiteral("E2E text 1 draft for bob")), 20000);
+    QTRY_COMPARE(input->property("text").toString(), QString());
+    type(QStringLiteral("two"));
+    QTest::keyClick(m_window, Qt::Key_Return, Qt::ShiftModifier);
+    type(QStringLiteral("lines"));
+    QTRY_COMPARE(input->property("text").toString(), QStringLiteral("two\nlines"));
+    QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(*bob, QStringLiteral("E2E text 1 two")), 20000);
+    QTRY_COMPARE(input->property("text").toString(), QString());
+    QVERIFY(click(QStringLiteral("联系人")));
+    QVERIFY(click(QStringLiteral("carol")));
+    QTRY_COMPARE(input->property("text").toString(), QString());
+
+    // The language changes at once, the connection state included.
+    QVERIFY(showing(QStringLiteral("在线")));
+    QVERIFY(click(QStringLiteral("设置")));
+    QTRY_VERIFY(showing(QStringLiteral("语言")));
+    QVERIFY(click(QStringLiteral("语言")));
+    QTRY_VERIFY(showing(QStringLiteral("English")));
+    QVERIFY(click(QStringLiteral("English")));
+    QVERIFY(click(QStringLiteral("保存")) || click(QStringLiteral("Save")));
+    QTRY_VERIFY(showing(QStringLiteral("Online")));
+    QVERIFY(!showing(QStringLiteral("在线")));
+    QVERIFY(showing(QStringLiteral("Contacts")));
+    QVERIFY(!showing(QStringLiteral("联系人")));
+    QVERIFY(click(QStringLiteral("Close")));
+
+    // Switching user: the login page, the name kept, no password.
+    QObject* menuButton = m_window->findChild<QObject*>(QStringLiteral("menuButton"));
+    QVERIFY(menuButton);
+    clickItem(qobject_cast<QQuickItem*>(menuButton));
+    QTRY_VERIFY(showing(QStringLiteral("Switch user")));
+    QVERIFY(click(QStringLiteral("Switch user")));
+    QTRY_COMPARE(feature("account")->property("state").toString(), QStringLiteral("out"));
+    QObject* password = m_window->findChild<QObject*>(QStringLiteral("password"));
+    QTRY_VERIFY(password->property("visible").toBool());
+    QCOMPARE(password->property("text").toString(), QString());
+    QCOMPARE(m_window->findChild<QObject*>(QStringLiteral("userName"))->property("text").toString(),
+             QStringLiteral("alice"));
+    m_window = nullptr;
 }
 
 BRIMLO_TEST_MAIN(TestEndToEnd)
