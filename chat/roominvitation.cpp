@@ -264,10 +264,29 @@ void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
     qCDebug(lcChat).noquote() << "SendRoomMsg OK" << msg;
 }
 
+QString RoomInvitation::affiliationName(gloox::MUCRoomAffiliation affiliation) {
+    switch (affiliation) {
+        case gloox::AffiliationOwner:
+            return QStringLiteral("owner");
+        case gloox::AffiliationAdmin:
+            return QStringLiteral("admin");
+        case gloox::AffiliationMember:
+            return QStringLiteral("member");
+        default:
+            return QStringLiteral("none");
+    }
+}
+
 void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room,
                                                   const gloox::MUCRoomParticipant participant,
                                                   const gloox::Presence& presence) {
     qCDebug(lcChat).noquote() << "房间名称:" << qt(room->name());
+    if (participant.nick != nullptr) {
+        emit TalkRoomIntface::_sgetInstance()->roomOccupantChanged(
+            qt(room->name() + "@" + room->service()), qt(participant.nick->resource()),
+            presence.presence() != gloox::Presence::Unavailable, affiliationName(participant.affiliation),
+            (participant.flags & gloox::UserSelf) != 0);
+    }
     if (participant.flags & gloox::UserSelf) {
         if (RoomEntry* entry = m_RoomList.entryOf(room)) {
             entry->inRoom = presence.presence() != gloox::Presence::Unavailable;

@@ -35,6 +35,7 @@ public:
     void SendRoomMsg(std::string roomJid, QString msg);
 
     // gloox callbacks, on the receive thread
+    static QString affiliationName(gloox::MUCRoomAffiliation affiliation);
     void handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::MUCRoomParticipant participant,
                                       const gloox::Presence& presence) override;
     void handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg, bool priv) override;

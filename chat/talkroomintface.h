@@ -45,6 +45,10 @@ signals:
     void _sig_cteatGroudObj(QString strStartTime, QString nike, QString name, QString groupnumbername);
     // A room message: the body first, the routing text second.
     void _sig_appendGroudMsg(QString nike, QString name);
+    // An occupant of a room came (bPresent) or went: its nickname, its affiliation ("owner", "admin",
+    // "member", "none") and whether it is this client.
+    void roomOccupantChanged(QString strRoom, QString strNick, bool bPresent, QString strAffiliation,
+                             bool bSelf);
 
 private:
     TalkRoomIntface();

@@ -100,6 +100,10 @@ Rectangle {
                     onClicked: membersMenu.popup(membersButton, 0, membersButton.height)
                     Menu {
                         id: membersMenu
+                        MenuItem {
+                            text: qsTr("查看成员")
+                            onTriggered: { groupMembers.room = view.conversation; groupMembers.open() }
+                        }
                         MenuItem { text: qsTr("添加成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, true) }
                         MenuItem { text: qsTr("移出成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, false) }
                     }
@@ -276,6 +280,8 @@ Rectangle {
         if (path.length > 0)
             transfers.sendFile(conversation, path, msgType)
     }
+
+    GroupMembers { id: groupMembers; session: view.session }
 
     Popup {
         id: viewer

@@ -16,6 +16,8 @@ QtObject {
     property var rooms: ({})
     // The rooms for the views: [{room, name}], sorted by name.
     property var list: []
+    // room address -> {uid: {present, affiliation}}: who the room has reported, this client included.
+    property var occupants: ({})
     // The notice of a room being made, until the back end names the room.
     property var pendingCreation: null
 
@@ -129,7 +131,45 @@ QtObject {
                  add ? "" : list)
     }
 
+    function noteOccupant(room, nick, present, affiliation, self) {
+        var uid = Logic.uidOfAccount(nick)
+        if (uid.length === 0)
+            return
+        var all = occupants
+        var ofRoom = all[room] || {}
+        ofRoom[uid] = { "present": !!present, "affiliation": String(affiliation), "self": !!self }
+        all[room] = ofRoom
+        occupants = all
+    }
+
+    // The members to show: the room's own list and whoever the room reported, each once, by uid, with
+    // whether they are in the room now: [{uid, present, affiliation, self}].
+    function memberRows(room) {
+        var rows = []
+        var seen = {}
+        var ofRoom = occupants[room] || {}
+        var listed = membersOf(room).map(String).concat(Object.keys(ofRoom))
+        for (var i = 0; i < listed.length; ++i) {
+            var uid = listed[i]
+            if (seen[uid])
+                continue
+            seen[uid] = true
+            var known = ofRoom[uid]
+            rows.push({ "uid": uid, "present": known ? known.present : false,
+                        "affiliation": known ? known.affiliation : "member",
+                        "self": known ? known.self : uid === account.me.uid })
+        }
+        return rows
+    }
+
+    // "owner", "admin", "member" or "none" for this client in the room; "" before the room said.
+    function ownAffiliation(room) {
+        var own = (occupants[room] || {})[account.me.uid]
+        return own ? own.affiliation : ""
+    }
+
     function clear() {
+        occupants = ({})
         rooms = ({})
         list = []
         pendingCreation = null
@@ -139,5 +179,8 @@ QtObject {
         target: groups.backend ? groups.backend.rooms : null
         ignoreUnknownSignals: true
         function on_sig_cteatGroudObj(memberIds, room, name, createdAt) { groups.onCreated(memberIds, room, name, createdAt) }
+        function onRoomOccupantChanged(room, nick, present, affiliation, self) {
+            groups.noteOccupant(String(room), String(nick), present, String(affiliation), self)
+        }
     }
 }

@@ -148,6 +148,10 @@
         <source>表情</source>
         <translation>Emoji</translation>
     </message>
+    <message>
+        <source>查看成员</source>
+        <translation>Members</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -238,6 +242,45 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>GroupMembers</name>
+    <message>
+        <source>群主</source>
+        <translation>Owner</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>成员</source>
+        <translation>Member</translation>
+    </message>
+    <message>
+        <source>访客</source>
+        <translation>Visitor</translation>
+    </message>
+    <message>
+        <source>%1 位成员</source>
+        <translation>%1 members</translation>
+    </message>
+    <message>
+        <source>，我是%1</source>
+        <translation>, I am %1</translation>
+    </message>
+    <message>
+        <source>在群里</source>
+        <translation>here</translation>
+    </message>
+    <message>
+        <source>不在</source>
+        <translation>away</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

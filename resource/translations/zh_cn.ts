@@ -148,6 +148,10 @@
         <source>表情</source>
         <translation>表情</translation>
     </message>
+    <message>
+        <source>查看成员</source>
+        <translation>查看成员</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -238,6 +242,45 @@
     <message>
         <source>确定</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>GroupMembers</name>
+    <message>
+        <source>群主</source>
+        <translation>群主</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>管理员</translation>
+    </message>
+    <message>
+        <source>成员</source>
+        <translation>成员</translation>
+    </message>
+    <message>
+        <source>访客</source>
+        <translation>访客</translation>
+    </message>
+    <message>
+        <source>%1 位成员</source>
+        <translation>%1 位成员</translation>
+    </message>
+    <message>
+        <source>，我是%1</source>
+        <translation>，我是%1</translation>
+    </message>
+    <message>
+        <source>在群里</source>
+        <translation>在群里</translation>
+    </message>
+    <message>
+        <source>不在</source>
+        <translation>不在</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>

@@ -76,6 +76,7 @@ QtObject {
 
     property QtObject rooms: QtObject {
         signal _sig_appendGroudMsg(string nike, string name)
+        signal roomOccupantChanged(string strRoom, string strNick, bool bPresent, string strAffiliation, bool bSelf)
         signal _sig_cteatGroudObj(string strStartTime, string nike, string name, string groupnumbername)
         property var sent: []
         property var added: []

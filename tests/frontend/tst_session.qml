@@ -242,6 +242,25 @@ TestCase {
         compare(session.search.results.count, 0)
     }
 
+    function test_groupMembersWithWhoIsThereAndOwnRole() {
+        logIn()
+        var room = "1700@conference.127.0.0.1"
+        session.groups.remember(room, "组", ["5"])
+        compare(session.groups.ownAffiliation(room), "")
+        fake.rooms.roomOccupantChanged(room, "2pq1", true, "owner", true)
+        fake.rooms.roomOccupantChanged(room, "2pq5", true, "member", false)
+        fake.rooms.roomOccupantChanged(room, "2pq9", true, "member", false)
+        fake.rooms.roomOccupantChanged("other@conference.127.0.0.1", "2pq7", true, "member", false)
+        fake.rooms.roomOccupantChanged(room, "not-an-account", true, "member", false)
+        compare(session.groups.ownAffiliation(room), "owner")
+        var rows = session.groups.memberRows(room)
+        compare(rows.map(function (r) { return r.uid + ":" + r.present }), ["5:true", "1:true", "9:true"])
+        fake.rooms.roomOccupantChanged(room, "2pq5", false, "member", false)
+        compare(session.groups.memberRows(room)[0].present, false)
+        session.logout(false)
+        compare(session.groups.ownAffiliation(room), "")
+    }
+
     function test_receiptMarksTheOwnMessageDelivered() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")
