@@ -504,4 +504,24 @@ TestCase {
         compare(fake.download.clickedPictures, [["http://tracker.example/x.png", "/cache/2/2024-01/p-7_x.png"]])
         compare(session.chats.findMessage("7", "p-7").status, "")
     }
+
+    // The countdown to the next attempt moves, and "now" starts one at once.
+    function test_retryCountdownMovesAndNowRetries() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        fake.imLogin.sigGetConReason("即时通讯服务连接失败")
+        verify(!session.im.connected)
+        var first = session.im.retrySeconds
+        compare(first, 10)
+        tryVerify(function () { return session.im.retrySeconds < first && session.im.retrySeconds > 0 }, 1000)
+        session.im.retryNow()
+        compare(fake.imLogin.reloginTimes.length, 1)
+        verify(session.im.connecting)
+        fake.imLogin.sigGetConReason("即时通讯服务连接失败")
+        compare(session.im.retrySeconds, 20)
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        compare(session.im.retrySeconds, 0)
+        session.logout(true)
+        verify(!session.im.wantOnline)
+    }
 }
