@@ -131,6 +131,8 @@ function parseIncoming(body) {
             return { "kind": "invalid" }
         data = {
             "file_name": safeFileName(data.file_name),
+            // As sent: the back end records a received file under a name of its own made from it.
+            "payload_name": data.file_name === undefined || data.file_name === null ? "" : String(data.file_name),
             "file_size": Number(data.file_size) || 0,
             "file_url": data.file_url,
             "file_height": Number(data.file_height) || 0,

@@ -3,7 +3,7 @@
 // The message records the views show: every record has every role, with the role's type, so that a
 // ListModel built from them never meets an undefined member.
 
-var roles = ["uuid", "mine", "senderName", "senderUid", "type", "text", "fileName", "fileSize", "fileUrl",
+var roles = ["uuid", "mine", "senderName", "senderUid", "type", "text", "fileName", "payloadName", "fileSize", "fileUrl",
              "imgWidth", "imgHeight", "voiceTime", "time", "delivered", "localPath", "progress", "status", "day"]
 
 function text(value) {
@@ -22,7 +22,8 @@ function make(parsed, mine, senderName, senderUid) {
     return {
         "uuid": text(parsed.uuid), "mine": !!mine, "senderName": text(senderName), "senderUid": text(senderUid),
         "type": number(parsed.type), "text": isFile ? "" : text(data),
-        "fileName": text(file.file_name), "fileSize": number(file.file_size), "fileUrl": text(file.file_url),
+        "fileName": text(file.file_name), "payloadName": text(file.payload_name !== undefined ? file.payload_name : file.file_name),
+        "fileSize": number(file.file_size), "fileUrl": text(file.file_url),
         "imgWidth": number(file.file_width), "imgHeight": number(file.file_height),
         "voiceTime": number(file.voice_time), "time": number(parsed.sendTime), "delivered": false,
         "localPath": "", "progress": 0, "status": "",

@@ -284,6 +284,7 @@ QtObject {
                 data = account.parseJson(data)
                 if (!data || !Logic.isHttpUrl(data.file_url))
                     continue
+                data.payload_name = data.file_name === undefined || data.file_name === null ? "" : String(data.file_name)
                 data.file_name = Logic.safeFileName(data.file_name)
             }
             var parsed = { "type": type, "data": data, "sendTime": Number(item.send_time) || 0,

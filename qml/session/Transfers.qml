@@ -154,7 +154,7 @@ QtObject {
     function findReceivedFile(id, message) {
         if (message.mine || !backend.download || !backend.download.receivedFilePath)
             return
-        var path = String(backend.download.receivedFilePath(message.fileName, String(message.time), message.uuid))
+        var path = String(backend.download.receivedFilePath(message.payloadName, String(message.time), message.uuid))
         if (path.length > 0)
             chats.updateMessage(id, message.uuid, { "status": "done", "progress": 1, "localPath": path })
     }
@@ -278,7 +278,8 @@ QtObject {
         var message = chats.findMessage(id, uuid)
         if (!message || !backend.download)
             return
-        if (message.mine && message.localPath.length > 0) {
+        // A sent file, or a received one whose place the records or the download gave: exactly that path.
+        if (message.localPath.length > 0) {
             backend.download.startSendfileExe(message.localPath, folder)
             return
         }

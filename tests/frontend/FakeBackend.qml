@@ -126,9 +126,11 @@ QtObject {
         function downloadPicture(url, path) { pictures.push([url, path]) }
         function downloadPictureOnClick(url, path) { clickedPictures.push([url, path]) }
         function pictureWithinLimits(path) { return true }
-        function receivedFilePath(name, sendTime, uuid) { return recorded[uuid] || "" }
+        property var askedNames: []
+        function receivedFilePath(name, sendTime, uuid) { askedNames.push(name); return recorded[uuid] || "" }
         function cancelDownload(key) { cancelled.push(key); return true }
         function startExe(exe, path, sendTime, folder, uuid) { opened.push(path) }
+        function startSendfileExe(path, folder) { opened.push(path) }
     }
 
     property QtObject conversations: QtObject {

@@ -460,13 +460,15 @@ TestCase {
     // The received-file records know a file fetched before: it opens from there instead of being fetched again.
     function test_fileFetchedBeforeOpensFromItsRecord() {
         logIn()
-        fake.download.recorded = { "f-9": "/home/u/Documents/brimlo_zelk/Cache/file/2024-01/plan.pdf" }
+        // The records are asked with the name as sent; the back end keeps its own safe name for it.
+        fake.download.recorded = { "f-9": "/home/u/Documents/brimlo_zelk/Cache/file/2024-01/plan?.pdf" }
         fake.single.getSingleMsg(JSON.stringify({ type: "file", uuid: "f-9", send_time: "100", name: "Bob",
-                                                  data: { file_name: "plan.pdf", file_size: 3, file_url: "http://127.0.0.1:8080/files/plan" } }), 7)
+                                                  data: { file_name: "plan?.pdf", file_size: 3, file_url: "http://127.0.0.1:8080/files/plan" } }), 7)
         var message = session.chats.findMessage("7", "f-9")
         compare(message.status, "done")
         session.transfers.openFile("7", "f-9", false)
-        compare(fake.download.opened, ["/home/u/Documents/brimlo_zelk/Cache/file/2024-01/plan.pdf"])
+        compare(fake.download.askedNames, ["plan?.pdf"])
+        compare(fake.download.opened, ["/home/u/Documents/brimlo_zelk/Cache/file/2024-01/plan?.pdf"])
         session.transfers.fetchFile("7", "f-9")
         compare(fake.download.files.length, 0)
     }
