@@ -4,7 +4,7 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-#include "media/audiooutput.h"
+#include "local/audiooutput.h"
 
 MessageSound::MessageSound(const QString& fileName) : m_fileName(fileName) {
     if (QCoreApplication::instance() != nullptr) {

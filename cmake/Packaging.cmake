@@ -1,5 +1,6 @@
 # Installation in the delivered layout and a Debian package.
-#   <prefix>/lib/brimlo-zelk/bin/brimlo_zelk (with libbrimlo_core.so, mysound/ and qss/ beside it)
+#   <prefix>/lib/brimlo-zelk/bin/brimlo_zelk (with the back end's libbrimlo_<folder>.so, mysound/ and qss/
+#                                             beside it)
 #   <prefix>/lib/brimlo-zelk/Resources/qml/   the front end, read from ../Resources/qml/main.qml
 #   <prefix>/bin/brimlo-zelk                   a link to the program
 #   <prefix>/share/applications/brimlo-zelk.desktop and the icon
@@ -9,9 +10,10 @@ include(GNUInstallDirs)
 set(BRIMLO_INSTALL_ROOT ${CMAKE_INSTALL_LIBDIR}/brimlo-zelk)
 set(BRIMLO_INSTALL_BIN ${BRIMLO_INSTALL_ROOT}/bin)
 
-set_target_properties(brimlo_zelk brimlo_core PROPERTIES INSTALL_RPATH "$ORIGIN")
+get_property(backend_libraries GLOBAL PROPERTY BRIMLO_BACKEND_LIBRARIES)
+set_target_properties(brimlo_zelk PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS brimlo_zelk RUNTIME DESTINATION ${BRIMLO_INSTALL_BIN})
-install(TARGETS brimlo_core LIBRARY DESTINATION ${BRIMLO_INSTALL_BIN})
+install(TARGETS ${backend_libraries} LIBRARY DESTINATION ${BRIMLO_INSTALL_BIN})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/mysound DESTINATION ${BRIMLO_INSTALL_BIN} OPTIONAL)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/qss DESTINATION ${BRIMLO_INSTALL_BIN} OPTIONAL)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/qml/ DESTINATION ${BRIMLO_INSTALL_ROOT}/Resources/qml)

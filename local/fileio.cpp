@@ -7,8 +7,8 @@
 #include <QSettings>
 #include <QSharedMemory>
 
-#include "app/dialogs.h"
 #include "local/datapaths.h"
+#include "local/dialogs.h"
 
 FileIo::FileIo(QObject* parent)
     : QObject(parent), shareMemory(new QSharedMemory()), soundPlayer(nullptr), playerProcess(this) {}

@@ -1,7 +1,7 @@
 #include <QDebug>
 #include <QFile>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "local/fileio.h"
 #include "local/logging.h"
 

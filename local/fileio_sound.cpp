@@ -5,9 +5,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "local/audiooutput.h"
 #include "local/fileio.h"
 #include "local/logging.h"
-#include "media/audiooutput.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QDebug>
 #include <QFile>
 
-#include "media/audiooutput.h"
+#include "local/audiooutput.h"
 #include "media/wavreader.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/dialogs.h"
 #include "local/datapaths.h"
+#include "local/dialogs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include "app/dialogs.h"
 #include "local/datapaths.h"
+#include "local/dialogs.h"
 #include "local/fileio.h"
 
 #include "transfer/chattransferfilethread.h"

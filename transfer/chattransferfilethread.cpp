@@ -11,7 +11,7 @@
 #include <QNetworkRequest>
 #include <QUuid>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "transfer/uploadbody.h"
 #include "transfer/uploadnetworkmanager.h"
 #include "webservices/oarequest.h"

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "app/desktop.h"
+#include "local/desktop.h"
 #include "local/fileio.h"
 #include "local/receivedfiles.h"
 #include "transfer/downloadmanager.h"

@@ -11,7 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "web/browser.h"
 #include "web/tabwidget.h"
 #include "web/webpage.h"

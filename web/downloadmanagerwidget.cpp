@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QWebEngineDownloadItem>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "local/fileio.h"
 #include "ui_downloadmanagerwidget.h"
 #include "web/downloadwidget.h"

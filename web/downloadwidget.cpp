@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QWebEngineDownloadItem>
 
-#include "app/desktop.h"
+#include "local/desktop.h"
 #include "ui_downloadwidget.h"
 
 DownloadWidget::DownloadWidget(QWebEngineDownloadItem* download, QWidget* parent)

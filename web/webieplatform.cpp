@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <QWebEngineSettings>
 
-#include "app/desktop.h"
+#include "local/desktop.h"
 #include "local/fileio.h"
 #include "web/browserwindow.h"
 #include "web/tabwidget.h"

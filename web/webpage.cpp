@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QWebEngineClientCertificateSelection>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "ui_certificateerrordialog.h"
 #include "ui_passworddialog.h"
 

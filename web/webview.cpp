@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "web/browser.h"
 #include "web/browserwindow.h"
 #include "web/tabwidget.h"

@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QtTest>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 #include "local/fileio.h"
 #include "support/recordingdialogs.h"
 #include "support/testenvironment.h"

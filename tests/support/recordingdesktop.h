@@ -3,7 +3,7 @@
 #include <QList>
 #include <QUrl>
 
-#include "app/desktop.h"
+#include "local/desktop.h"
 
 // Records every address handed to the desktop instead of opening it.
 class RecordingDesktop : public Desktop {

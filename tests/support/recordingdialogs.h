@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 
 // Dialogs for tests: each call is recorded as "kind|title|text" and answered from the scripted values.
 class RecordingDialogs : public Dialogs {

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/desktop.h"
+#include "local/desktop.h"
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
 #include "support/recordingdesktop.h"

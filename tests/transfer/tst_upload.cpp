@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/dialogs.h"
 #include "app/translator.h"
+#include "local/dialogs.h"
 #include "local/fileio.h"
 #include "support/fakeoaserver.h"
 #include "support/hostilehttpserver.h"

@@ -1,5 +1,5 @@
-#include "media/audiooutput.h"
-#include "media/logging.h"
+#include "local/audiooutput.h"
+#include "local/logging.h"
 
 #include <QAudioDeviceInfo>
 #include <QDebug>
@@ -10,7 +10,7 @@ bool outputAvailable() {
     static const bool available = [] {
         const bool found = !QAudioDeviceInfo::defaultOutputDevice().isNull();
         if (!found) {
-            qCDebug(lcMedia).noquote() << "没有可用的音频输出设备，提示音不播放";
+            qCDebug(lcLocal).noquote() << "没有可用的音频输出设备，提示音不播放";
         }
         return found;
     }();

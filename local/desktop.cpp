@@ -1,4 +1,4 @@
-#include "app/desktop.h"
+#include "local/desktop.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

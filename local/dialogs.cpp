@@ -1,4 +1,4 @@
-#include "app/dialogs.h"
+#include "local/dialogs.h"
 
 #include <QDialog>
 #include <QFileDialog>
