@@ -1,12 +1,14 @@
 #include "app/translator.h"
+#include "local/processwide.h"
+
+Translator* Translator::m_instance = nullptr;
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 
 Translator* Translator::instance() {
-    static Translator* translator = new Translator();
-    return translator;
+    return createOnce(m_instance, [] { return new Translator(); });
 }
 
 QString Translator::strGetCurLanguageType() const {

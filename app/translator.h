@@ -21,6 +21,7 @@ signals:
     void languageChanged(QString filename);
 
 private:
+    static Translator* m_instance;
     Translator() = default;
 
     QString m_language;

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "chat/accountnames.h"
@@ -18,6 +17,7 @@
 #include "chat/talkroomintface.h"
 #include "im/loginserver.h"
 #include "local/deploymentsettings.h"
+#include "local/processwide.h"
 
 namespace {
 
@@ -58,10 +58,7 @@ RoomInvitation* RoomInvitation::m_instance = nullptr;
 RoomRegistry& RoomInvitation::m_RoomList = *new RoomRegistry;
 
 RoomInvitation* RoomInvitation::getInstance() {
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { m_instance = new RoomInvitation(LoginServer::getInstance()->getPLoginClient()); });
-    return m_instance;
+    return createOnce(m_instance, [] { return new RoomInvitation(LoginServer::getInstance()->getPLoginClient()); });
 }
 
 RoomInvitation::RoomInvitation(gloox::Client* client)

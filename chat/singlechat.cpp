@@ -8,20 +8,18 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <mutex>
 
 #include "chat/accountnames.h"
 #include "chat/chatpayload.h"
 #include "chat/roominvitation.h"
 #include "im/loginserver.h"
 #include "local/deploymentsettings.h"
+#include "local/processwide.h"
 
 SingleChat* SingleChat::m_instance = nullptr;
 
 SingleChat* SingleChat::getInstance() {
-    static std::once_flag once;
-    std::call_once(once, [] { m_instance = new SingleChat(); });
-    return m_instance;
+    return createOnce(m_instance, [] { return new SingleChat(); });
 }
 
 SingleChat::SingleChat() : m_sound(QStringLiteral("msg1.wav")) {

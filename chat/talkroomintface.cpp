@@ -3,17 +3,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <mutex>
 
 #include "chat/chatpayload.h"
 #include "chat/roominvitation.h"
+#include "local/processwide.h"
 
 TalkRoomIntface* TalkRoomIntface::m_instance = nullptr;
 
 TalkRoomIntface* TalkRoomIntface::_sgetInstance() {
-    static std::once_flag once;
-    std::call_once(once, [] { m_instance = new TalkRoomIntface(); });
-    return m_instance;
+    return createOnce(m_instance, [] { return new TalkRoomIntface(); });
 }
 
 TalkRoomIntface::TalkRoomIntface() {

@@ -8,6 +8,7 @@
 
 #include "im/logging.h"
 #include "im/loginserver.h"
+#include "local/processwide.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ QString accountOf(const gloox::JID& jid) {
 
 }  // namespace
 
+ContactPresence* ContactPresence::m_instance = nullptr;
+
 ContactPresence* ContactPresence::getInstance() {
-    static ContactPresence* const instance = new ContactPresence();
-    return instance;
+    return createOnce(m_instance, [] { return new ContactPresence(); });
 }
 
 ContactPresence::ContactPresence(QObject* parent) : QObject(parent) {

@@ -39,6 +39,7 @@ signals:
     void ownPresenceChanged(QString strStatus);
 
 private:
+    static ContactPresence* m_instance;
     explicit ContactPresence(QObject* parent = nullptr);
     void follow(gloox::Client* client);
     // Main thread: records the status of one resource of an account.

@@ -14,14 +14,12 @@
 #include "im/loginnumber.h"
 #include "im/pooltask.h"
 #include "im/receiveloop.h"
+#include "local/processwide.h"
 
 LoginServer* LoginServer::m_instance = nullptr;
 
 LoginServer* LoginServer::getInstance() {
-    if (!m_instance) {
-        m_instance = new LoginServer();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new LoginServer(); });
 }
 
 LoginServer::LoginServer(QObject* parent) : QObject(parent), m_pProcess(new QProcess(this)) {

@@ -8,14 +8,12 @@
 #include "im/connectionerrortext.h"
 #include "im/receiveloop.h"
 #include "local/deploymentsettings.h"
+#include "local/processwide.h"
 
 Register* Register::m_instance = nullptr;
 
 Register* Register::getInstance() {
-    if (!m_instance) {
-        m_instance = new Register();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new Register(); });
 }
 
 Register::Register(QObject* parent) : QObject(parent) {}

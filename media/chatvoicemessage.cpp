@@ -13,6 +13,7 @@
 
 #include "local/datapaths.h"
 #include "local/fileio.h"
+#include "local/processwide.h"
 #include "media/playvoice.h"
 #include "media/wavreader.h"
 
@@ -62,9 +63,10 @@ bool holdsSound(const QString& path) {
 
 }  // namespace
 
+ChatVoiceMessage* ChatVoiceMessage::m_instance = nullptr;
+
 ChatVoiceMessage* ChatVoiceMessage::getInstance() {
-    static ChatVoiceMessage* instance = new ChatVoiceMessage();
-    return instance;
+    return createOnce(m_instance, [] { return new ChatVoiceMessage(); });
 }
 
 ChatVoiceMessage::ChatVoiceMessage() : QObject(nullptr) {

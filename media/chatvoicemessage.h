@@ -48,6 +48,7 @@ signals:
     void playVoiceFailed(QString strVoiceName);
 
 private:
+    static ChatVoiceMessage* m_instance;
     ChatVoiceMessage();
     void playerStopped();
     void setRecordingDuration(qint64 ms);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "local/audiooutput.h"
+#include "local/processwide.h"
 #include "media/wavreader.h"
 
 namespace {
@@ -23,9 +24,10 @@ QString playablePath(const QString& voiceName) {
 
 }  // namespace
 
+PlayVoice* PlayVoice::m_instance = nullptr;
+
 PlayVoice* PlayVoice::getInstance() {
-    static PlayVoice* instance = new PlayVoice();
-    return instance;
+    return createOnce(m_instance, [] { return new PlayVoice(); });
 }
 
 PlayVoice::PlayVoice() : QThread(nullptr) {}

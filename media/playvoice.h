@@ -34,6 +34,7 @@ protected:
     void run() override;
 
 private:
+    static PlayVoice* m_instance;
     PlayVoice();
 
     // Takes the output out of the player when it is still the current one.

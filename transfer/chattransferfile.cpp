@@ -7,6 +7,7 @@
 #include "local/datapaths.h"
 #include "local/dialogs.h"
 #include "local/fileio.h"
+#include "local/processwide.h"
 
 #include "transfer/chattransferfilethread.h"
 #include "transfer/stalltimeout.h"
@@ -17,10 +18,7 @@ ChatTransferFile::ChatTransferFile(QObject* parent)
     : QObject(parent), m_stallTimeoutMs(kTransferStallTimeoutMs) {}
 
 ChatTransferFile* ChatTransferFile::getInstance() {
-    if (!m_instance) {
-        m_instance = new ChatTransferFile();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new ChatTransferFile(); });
 }
 
 bool ChatTransferFile::start(QString strAddr, QString strFilePath, QString strJessionId, QString strUid) {

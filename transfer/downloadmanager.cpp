@@ -13,6 +13,7 @@
 
 #include "local/deploymentsettings.h"
 #include "local/fileio.h"
+#include "local/processwide.h"
 #include "local/receivedfiles.h"
 #include "transfer/oaserverorigin.h"
 #include "transfer/stalltimeout.h"
@@ -61,10 +62,7 @@ qint64 appendAvailable(QNetworkReply* reply, const QString& path) {
 DownLoadManager* DownLoadManager::m_instance = nullptr;
 
 DownLoadManager* DownLoadManager::getInstance() {
-    if (!m_instance) {
-        m_instance = new DownLoadManager();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new DownLoadManager(); });
 }
 
 DownLoadManager::DownLoadManager(QObject* parent)

@@ -1,19 +1,21 @@
 #include "web/interface.h"
 
+#include "local/processwide.h"
+
 namespace {
-Q_GLOBAL_STATIC(Interface, windowsBridge)
-Q_GLOBAL_STATIC(Interface, childrenBridge)
+Interface* windowsBridge = nullptr;
+Interface* childrenBridge = nullptr;
 }  // namespace
 
 Interface::Interface(QObject* parent) : QObject(parent) {}
 
 Interface* Interface::getInstance() {
-    return windowsBridge();
+    return createOnce(windowsBridge, [] { return new Interface(); });
 }
 
 Interface* Interface::getInstance(QWidget* widget) {
     Q_UNUSED(widget)
-    return childrenBridge();
+    return createOnce(childrenBridge, [] { return new Interface(); });
 }
 
 void Interface::zelk_sms(QString msg1, QString msg2, QString msg3) {

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "local/processwide.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
 #include "webservices/replylimit.h"
@@ -14,10 +15,7 @@ ChatGetUserInfo::ChatGetUserInfo(QObject* parent) : QObject(parent), m_pManager(
 }
 
 ChatGetUserInfo* ChatGetUserInfo::getInstance() {
-    if (!m_instance) {
-        m_instance = new ChatGetUserInfo();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new ChatGetUserInfo(); });
 }
 
 void ChatGetUserInfo::getUserInfo(QString cookie, QString strSeverAddress, int flag) {

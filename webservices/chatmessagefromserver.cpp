@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "local/processwide.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
 #include "webservices/replylimit.h"
@@ -17,10 +18,7 @@ ChatMessageFromServer::ChatMessageFromServer(QObject* parent)
 }
 
 ChatMessageFromServer* ChatMessageFromServer::getInstance() {
-    if (!m_instance) {
-        m_instance = new ChatMessageFromServer();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new ChatMessageFromServer(); });
 }
 
 void ChatMessageFromServer::getMsgServer(QString cookie, QString strSeverAddress) {

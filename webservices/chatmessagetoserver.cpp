@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "local/processwide.h"
 #include "webservices/messagepostbody.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
@@ -19,10 +20,7 @@ ChatMessageToServer::ChatMessageToServer(QObject* parent)
 }
 
 ChatMessageToServer* ChatMessageToServer::getInstance() {
-    if (!m_instance) {
-        m_instance = new ChatMessageToServer();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new ChatMessageToServer(); });
 }
 
 void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress) {

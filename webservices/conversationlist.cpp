@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include "local/processwide.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
 #include "webservices/replylimit.h"
@@ -21,10 +22,7 @@ ConversationList::ConversationList(QObject* parent)
 }
 
 ConversationList* ConversationList::getInstance() {
-    if (!m_instance) {
-        m_instance = new ConversationList();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new ConversationList(); });
 }
 
 void ConversationList::getConversationList(QString cookie, QString strSeverAddress) {

@@ -7,6 +7,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include "local/processwide.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
 #include "webservices/replylimit.h"
@@ -16,10 +17,7 @@ LoginWebServer* LoginWebServer::m_instance = nullptr;
 LoginWebServer::LoginWebServer(QObject* parent) : QThread(parent) {}
 
 LoginWebServer* LoginWebServer::getInstance() {
-    if (!m_instance) {
-        m_instance = new LoginWebServer();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new LoginWebServer(); });
 }
 
 void LoginWebServer::loginWebServer(QString strUrl) {

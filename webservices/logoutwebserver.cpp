@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "local/processwide.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
 #include "webservices/replylimit.h"
@@ -17,10 +18,7 @@ LogoutWebServer::LogoutWebServer(QObject* parent) : QObject(parent), m_pManager(
 }
 
 LogoutWebServer* LogoutWebServer::getInstance() {
-    if (!m_instance) {
-        m_instance = new LogoutWebServer();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new LogoutWebServer(); });
 }
 
 void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int bFlag) {

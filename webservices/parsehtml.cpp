@@ -1,4 +1,5 @@
 #include "webservices/parsehtml.h"
+#include "local/processwide.h"
 
 #include <QQuickTextDocument>
 #include <QTextDocument>
@@ -8,10 +9,7 @@ ParseHtml* ParseHtml::m_instance = nullptr;
 ParseHtml::ParseHtml(QQuickItem* parent) : QQuickItem(parent) {}
 
 ParseHtml* ParseHtml::getInstance() {
-    if (!m_instance) {
-        m_instance = new ParseHtml();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new ParseHtml(); });
 }
 
 QString ParseHtml::strParseHtml(QQuickTextDocument* document) {

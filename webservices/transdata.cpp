@@ -1,14 +1,12 @@
 #include "webservices/transdata.h"
+#include "local/processwide.h"
 
 TransData* TransData::m_instance = nullptr;
 
 TransData::TransData(QObject* parent) : QObject(parent) {}
 
 TransData* TransData::getInstance() {
-    if (!m_instance) {
-        m_instance = new TransData();
-    }
-    return m_instance;
+    return createOnce(m_instance, [] { return new TransData(); });
 }
 
 void TransData::setData(QString Key, QString Key1, QString data) {
