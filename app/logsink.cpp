@@ -265,7 +265,7 @@ QString logFileName(const QDate& day, const QString& account) {
 }
 
 QString logFolder() {
-    return datapaths::documentsFolder() + QStringLiteral("/brimlo_zelk/log");
+    return datapaths::dataFolder() + QStringLiteral("/log");
 }
 
 QString currentAccount() {

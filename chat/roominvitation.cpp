@@ -58,7 +58,8 @@ RoomInvitation* RoomInvitation::m_instance = nullptr;
 RoomRegistry& RoomInvitation::m_RoomList = *new RoomRegistry;
 
 RoomInvitation* RoomInvitation::getInstance() {
-    return createOnce(m_instance, [] { return new RoomInvitation(LoginServer::getInstance()->getPLoginClient()); });
+    return createOnce(m_instance,
+                      [] { return new RoomInvitation(LoginServer::getInstance()->getPLoginClient()); });
 }
 
 RoomInvitation::RoomInvitation(gloox::Client* client)

@@ -10,8 +10,12 @@ QString documentsFolder() {
     return locations.isEmpty() ? QString() : locations.first();
 }
 
+QString dataFolderIn(const QString& baseFolder) {
+    return baseFolder + QStringLiteral("/brimlo_zelk");
+}
+
 QString dataFolder() {
-    return documentsFolder() + QStringLiteral("/brimlo_zelk");
+    return dataFolderIn(documentsFolder());
 }
 
 QString userSettingsFile() {

@@ -5,6 +5,7 @@
 // The user's documents folder (the first one the platform reports) and the data folder inside it.
 namespace datapaths {
 QString documentsFolder();
-QString dataFolder();        // documentsFolder() + "/brimlo_zelk"
-QString userSettingsFile();  // dataFolder() + "/setting.ini"
+QString dataFolderIn(const QString& baseFolder);  // baseFolder + "/brimlo_zelk" (below any base if empty)
+QString dataFolder();                             // dataFolderIn(documentsFolder())
+QString userSettingsFile();                       // dataFolder() + "/setting.ini"
 }  // namespace datapaths

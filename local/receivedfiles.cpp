@@ -13,21 +13,21 @@ QString storageBaseFolder() {
 }
 
 QString typeFolder(const QString& strFileType) {
+    const QString cache = datapaths::dataFolderIn(QString()) + QStringLiteral("/Cache/");
     if (strFileType == QLatin1String("1")) {
-        return QStringLiteral("/brimlo_zelk/Cache/file/");
+        return cache + QStringLiteral("file/");
     }
     if (strFileType == QLatin1String("2")) {
-        return QStringLiteral("/brimlo_zelk/Cache/img/");
+        return cache + QStringLiteral("img/");
     }
     if (strFileType == QLatin1String("3")) {
-        return QStringLiteral("/brimlo_zelk/Cache/voice/");
+        return cache + QStringLiteral("voice/");
     }
     return QString();
 }
 
 QString fileMonthFolder(const QDateTime& moment) {
-    return storageBaseFolder() + QStringLiteral("/brimlo_zelk/Cache/file/") +
-           moment.toString(QStringLiteral("yyyy-MM"));
+    return storageBaseFolder() + typeFolder(QStringLiteral("1")) + moment.toString(QStringLiteral("yyyy-MM"));
 }
 
 // Marks that reorder how a name is drawn: "invoice<U+202E>fdp.exe" reads as "invoiceexe.pdf".

@@ -130,7 +130,7 @@ QString ChatVoiceMessage::storageBaseFolder() {
 }
 
 QString ChatVoiceMessage::voiceFolder(const QString& baseFolder, const QDate& day) {
-    return baseFolder + QStringLiteral("/brimlo_zelk/Cache/voice/") +
+    return datapaths::dataFolderIn(baseFolder) + QStringLiteral("/Cache/voice/") +
            day.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
 }
 

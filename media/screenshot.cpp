@@ -39,7 +39,7 @@ QPushButton* makeButton(QWidget* parent, const QString& text, const QString& too
 }
 
 QString pictureCacheFolder() {
-    return datapaths::documentsFolder() + QStringLiteral("/brimlo_zelk/Cache/img/");
+    return datapaths::dataFolder() + QStringLiteral("/Cache/img/");
 }
 
 }  // namespace

@@ -77,8 +77,7 @@ void sigWebEngnie::applyStandardSetup(Interface* bridge, sigWebEngnie* channelOw
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     // Clipboard access follows the origin of what the page shows (OaWindowPage).
-    page()->profile()->setCachePath(datapaths::documentsFolder() +
-                                    QStringLiteral("/brimlo_zelk/cache/WebCache"));
+    page()->profile()->setCachePath(datapaths::dataFolder() + QStringLiteral("/cache/WebCache"));
     setAttribute(Qt::WA_DeleteOnClose);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 
