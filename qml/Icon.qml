@@ -1,13 +1,17 @@
 import QtQuick 2.15
 
-// One of the program's own icons (resource/icons), drawn sharp at the size shown.
-Image {
+// One of the program's own icons (resource/icons), laid out at the size shown and drawn sharp at it.
+Item {
     property string name
     property real size: Theme.em
-    source: name.length > 0 ? "qrc:/resource/icons/" + name + ".svg" : ""
-    width: size
-    height: size
-    sourceSize.width: Math.ceil(size * 2)
-    sourceSize.height: Math.ceil(size * 2)
-    fillMode: Image.PreserveAspectFit
+    implicitWidth: size
+    implicitHeight: size
+
+    Image {
+        anchors.fill: parent
+        source: parent.name.length > 0 ? "qrc:/resource/icons/" + parent.name + ".svg" : ""
+        sourceSize.width: Math.ceil(parent.size * 2)
+        sourceSize.height: Math.ceil(parent.size * 2)
+        fillMode: Image.PreserveAspectFit
+    }
 }
