@@ -1,78 +1,20 @@
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "app/desktopnotifications.h"
+#include "support/notificationbus.h"
 #include "support/testenvironment.h"
-
-namespace {
-
-struct Notice {
-    QString appName;
-    uint replacesId = 0;
-    QString summary;
-    QString body;
-    QStringList actions;
-};
-
-}  // namespace
-
-// The desktop's notification service as the client meets it, on a private session bus: records each call.
-class RecordingNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QList<Notice> notices;
-    QList<uint> closed;
-    uint lastId = 0;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap&, int) {
-        notices.append({appName, replacesId, summary, body, actions});
-        return replacesId != 0 ? replacesId : ++lastId;
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body-markup")}; }
-};
 
 class TestDesktopNotifications : public QObject {
     Q_OBJECT
-    QProcess m_bus;
-    RecordingNotificationServer m_server;
-    QString m_address;
-
-    void emitFromServer(const QString& name, const QVariantList& arguments) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                       QStringLiteral("org.freedesktop.Notifications"), name);
-        signal.setArguments(arguments);
-        QDBusConnection::connectToBus(m_address, QStringLiteral("server")).send(signal);
-    }
+    NotificationBus m_server;
 
 private slots:
     void initTestCase() {
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address")});
-        QVERIFY2(m_bus.waitForStarted(5000), "dbus-daemon is needed (Debian package dbus-daemon)");
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-
-        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("server"));
-        QVERIFY(server.isConnected());
-        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
-                                      QDBusConnection::ExportAllSlots));
-        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY2(m_server.start(), qPrintable(m_server.lastError()));
+        m_server.applyToEnvironment();
         QVERIFY(QDBusConnection::sessionBus().isConnected());
-    }
-    void cleanupTestCase() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-        m_bus.terminate();
-        m_bus.waitForFinished(5000);
     }
     void init() {
         m_server.notices.clear();
@@ -84,7 +26,7 @@ private slots:
         notifications.notify(QStringLiteral("2pq57"), QStringLiteral("李四"),
                              QStringLiteral("<b>hi</b> & <a href='x'>y</a>"));
         QTRY_COMPARE(m_server.notices.size(), 1);
-        const Notice first = m_server.notices.at(0);
+        const NotificationBus::Notice first = m_server.notices.at(0);
         QCOMPARE(first.appName, QStringLiteral("Brimlo"));
         QCOMPARE(first.replacesId, 0u);
         QCOMPARE(first.summary, QStringLiteral("李四"));
@@ -99,7 +41,7 @@ private slots:
         QTRY_COMPARE(m_server.notices.size(), 3);
         QCOMPARE(m_server.notices.at(1).replacesId, 0u);
         QCOMPARE(m_server.notices.at(2).replacesId, id);
-        const Notice replaced = m_server.notices.last();
+        const NotificationBus::Notice replaced = m_server.notices.last();
         QCOMPARE(replaced.body.size(), DesktopNotifications::kMaxBodyLength);
         QVERIFY(replaced.body.endsWith(QChar(0x2026)));
     }
@@ -115,16 +57,16 @@ private slots:
         const uint second = m_server.lastId;
 
         // Signals of one sender arrive in order: the last one shows that the earlier ones were handled.
-        emitFromServer(QStringLiteral("ActionInvoked"), {second + 100, QStringLiteral("default")});
-        emitFromServer(QStringLiteral("ActionInvoked"), {first, QStringLiteral("other")});
-        emitFromServer(QStringLiteral("ActionInvoked"), {first, QStringLiteral("default")});
+        m_server.emitSignal(QStringLiteral("ActionInvoked"), {second + 100, QStringLiteral("default")});
+        m_server.emitSignal(QStringLiteral("ActionInvoked"), {first, QStringLiteral("other")});
+        m_server.emitSignal(QStringLiteral("ActionInvoked"), {first, QStringLiteral("default")});
         QTRY_COMPARE(activated.size(), 1);
         QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("room1"));
 
         // Closed by the service: a late click on it names nothing.
-        emitFromServer(QStringLiteral("NotificationClosed"), {first, 2u});
-        emitFromServer(QStringLiteral("ActionInvoked"), {first, QStringLiteral("default")});
-        emitFromServer(QStringLiteral("ActionInvoked"), {second, QStringLiteral("default")});
+        m_server.emitSignal(QStringLiteral("NotificationClosed"), {first, 2u});
+        m_server.emitSignal(QStringLiteral("ActionInvoked"), {first, QStringLiteral("default")});
+        m_server.emitSignal(QStringLiteral("ActionInvoked"), {second, QStringLiteral("default")});
         QTRY_COMPARE(activated.size(), 2);
         QCOMPARE(activated.at(1).at(0).toString(), QStringLiteral("room2"));
         QVERIFY(!notifications.hasNotice(QStringLiteral("room1")));

@@ -18,6 +18,7 @@
 #include "app/translator.h"
 #include "im/loginserver.h"
 #include "local/fileio.h"
+#include "support/notificationbus.h"
 #include "support/programrunner.h"
 #include "support/prosodyfixture.h"
 #include "support/testenvironment.h"
@@ -107,6 +108,7 @@ private slots:
     void twoClientsExchangeTextReceiptAndPicture();
     void unreadCountsOnceAndStaysReadAfterRelogin();
     void userDrivesTheRealFrontEnd();
+    void noticeOpensItsConversationAndPeerPresenceShows();
 
 private:
     std::unique_ptr<ProgramRunner> client(const QString& login, const QString& password, const QString& role,
@@ -499,4 +501,36 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
 }
 
 BRIMLO_TEST_MAIN(TestEndToEnd)
+// A message to a reader whose window is not on the conversation shows a desktop notice on the session
+// bus; its click opens the conversation. The writer's presence shows at the reader while it is there.
+void TestEndToEnd::noticeOpensItsConversationAndPeerPresenceShows() {
+    ProsodyFixture prosody;
+    QVERIFY(startServers(prosody, {QStringLiteral("alice"), QStringLiteral("bob")}));
+    NotificationBus notices;
+    QVERIFY2(notices.start(), qPrintable(notices.lastError()));
+    auto reader = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("reader"),
+                         QStringLiteral("1"), QString(), QStringLiteral("notices.qml"));
+    auto writer = client(QStringLiteral("alice"), QStringLiteral("alice-secret"), QStringLiteral("writer"),
+                         QStringLiteral("2"), QString(), QStringLiteral("notices.qml"));
+    QVERIFY(reader && writer);
+    reader->addEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + notices.address());
+    writer->addEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"));
+    Stopper stopper{{reader.get(), writer.get()}};
+    QVERIFY(reader->start());
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*reader, QStringLiteral("online")).isNull(), 30000);
+    QVERIFY(writer->start());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!notices.notices.isEmpty(), 60000);
+    const NotificationBus::Notice notice = notices.notices.first();
+    QCOMPARE(notice.appName, QStringLiteral("Brimlo"));
+    QCOMPARE(notice.summary, QStringLiteral("alice"));
+    QCOMPARE(notice.body, m_text.simplified().toHtmlEscaped());
+    notices.click(notice.id);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(*reader, QStringLiteral("opened")), QStringLiteral("1"), 30000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(printed(*reader, QStringLiteral("E2E presence 2pq1 online")), 30000);
+    writer->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(printed(*reader, QStringLiteral("E2E presence 2pq1 offline")), 30000);
+}
+
 #include "tst_endtoend.moc"
