@@ -76,6 +76,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             text: qsTr("菜单")
             display: AbstractButton.IconOnly
+            flat: true
             icon.source: "qrc:/resource/icons/menu.svg"
             icon.color: Theme.accentText
             icon.width: Theme.em * 1.2
