@@ -10,7 +10,7 @@
 #include "support/imclientfixture.h"
 
 // A second copy of the client (user 2 of the fixture's organisation) in a process of its own, driven through
-// its standard input and output (imclient_helper.cpp).
+// its standard input and output (imclient_helper.cpp). Its heartbeat keeps the pace of this process's.
 class HelperClient {
 public:
     HelperClient(quint16 port, const QString& home) {
@@ -27,7 +27,8 @@ public:
         m_process.start(
             QStringLiteral(IMCLIENT_HELPER),
             {ImClientFixture::organisation(), QStringLiteral("2"), ImClientFixture::passwordOf(account),
-             QStringLiteral("127.0.0.1"), QString::number(port)});
+             QStringLiteral("127.0.0.1"), QString::number(port),
+             QString::number(LoginServer::getInstance()->heartBeatIntervalMs())});
     }
     ~HelperClient() {
         if (m_process.state() != QProcess::NotRunning) {

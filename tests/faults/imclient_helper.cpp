@@ -3,7 +3,7 @@
 //   in:  room <room jid> | chat <jid> <text> | roommsg <room jid> <text> | quit
 //        typed <jid> <message type> <data> | roomtyped <room jid> <message type> <data>
 //   out: connected | chat <sender id> <payload data> | room <payload data>
-// Arguments: <organisation> <user id> <password> <server ip> <port>.
+// Arguments: <organisation> <user id> <password> <server ip> <port> [<heartbeat interval ms>].
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
         }
     });
 
+    if (arguments.size() > 6) {
+        login->setHeartBeatIntervalMs(arguments.at(6).toInt());
+    }
     login->loginSeverfunction(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(4),
                               arguments.at(5), arguments.at(1));
     return app.exec();

@@ -12,6 +12,9 @@
 
 namespace {
 
+// A tenth of the program's pace: the relogins come within seconds.
+constexpr int heartbeatMs = 1000;
+
 QString dataOf(const QString& body) {
     return QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("data")).toString();
 }
@@ -24,6 +27,7 @@ class TestImRecovery : public QObject {
 
 private slots:
     void initTestCase() {
+        LoginServer::getInstance()->setHeartBeatIntervalMs(heartbeatMs);
         connect(SingleChat::getInstance(), &SingleChat::getSingleMsg, this,
                 [this](const QString& body, int) { m_chats << dataOf(body); });
         connect(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg, this,
@@ -49,7 +53,7 @@ private slots:
         prosody.kill();
         QVERIFY2(prosody.restart(), qPrintable(prosody.lastError()));
 
-        // The heartbeat notices the silence and logs in again (four unanswered pings, 10 s apart).
+        // The heartbeats notice the silence and log in again (four unanswered pings, heartbeatMs apart).
         QVERIFY(im.waitForConnections(2, 90000));
         QVERIFY(helper.waitFor(QStringLiteral("connected"), 90000, 2));
         exchange(helper, room, QStringLiteral("after"), 10);

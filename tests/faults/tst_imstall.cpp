@@ -15,6 +15,9 @@ class TestImStall : public QObject {
     ImClientFixture im;
 
 private slots:
+    // A tenth of the program's pace: the four lost pings and the relogin come within seconds.
+    void initTestCase() { LoginServer::getInstance()->setHeartBeatIntervalMs(1000); }
+
     void stalledConnectionLogsInAgain() {
         ProsodyFixture prosody;
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
