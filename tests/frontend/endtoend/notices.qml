@@ -22,6 +22,11 @@ Window {
     property string peer: session.backend.readSetting("e2e", "peer")
     property string text: session.backend.readSetting("e2e", "text")
     property bool delivered: false
+    property bool loginRetried: false
+
+    function logIn() {
+        session.login(session.backend.readSetting("e2e", "user"), session.backend.readSetting("e2e", "password"))
+    }
 
     Session {
         id: session
@@ -36,6 +41,17 @@ Window {
             console.log("E2E online")
             if (root.role === "writer")
                 session.chats.openChat(root.peer, "user", "")
+        }
+    }
+
+    // An account left in the machine's shared list by an earlier run asks for a second try.
+    Connections {
+        target: session.account
+        function onLoginErrorChanged() {
+            if (session.account.loginError.length > 0 && !root.loginRetried) {
+                root.loginRetried = true
+                root.logIn()
+            }
         }
     }
 
@@ -71,6 +87,5 @@ Window {
         onTriggered: session.chats.sendText(root.peer, root.text)
     }
 
-    Component.onCompleted: session.login(session.backend.readSetting("e2e", "user"),
-                                         session.backend.readSetting("e2e", "password"))
+    Component.onCompleted: logIn()
 }
