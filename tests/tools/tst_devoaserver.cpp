@@ -90,6 +90,9 @@ private slots:
     void spoolFolderThatCannotBeMadeIsAServerError();
     void multipartFindsDelimitersAcrossBlockEdges();
     void downloadIsStreamedBeforeThePipelinedRequest();
+    void scaleOrganisationIsServed_data();
+    void scaleOrganisationIsServed();
+    void scaleOrganisationIsTheSameEveryTime();
 
 private:
     QByteArray get(const QString& pathAndQuery, const QByteArray& session = QByteArray(),
@@ -706,6 +709,120 @@ void TestDevOaServer::downloadIsStreamedBeforeThePipelinedRequest() {
     QVERIFY(received.left(bodyStart).contains("Content-Length: " + QByteArray::number(content.size())));
     QVERIFY(received.mid(bodyStart, content.size()) == content);
     QVERIFY(received.mid(bodyStart + content.size()).startsWith("HTTP/1.1 200 OK"));
+}
+
+namespace {
+
+// A request straight to a service, without the HTTP server.
+devoa::HttpResponse call(devoa::OaService& service, const QString& pathAndQuery, const QByteArray& session) {
+    const QUrl url(QStringLiteral("http://127.0.0.1") + pathAndQuery);
+    devoa::HttpRequest request;
+    request.method = "GET";
+    request.target = pathAndQuery.toUtf8();
+    request.path = url.path().toUtf8();
+    request.query = QUrlQuery(url.query());
+    if (!session.isEmpty()) {
+        request.headers.append({"Cookie", "JSESSIONID1=" + session});
+    }
+    return service.handle(request);
+}
+
+QString hexText(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toHex());
+}
+
+}  // namespace
+
+void TestDevOaServer::scaleOrganisationIsServed_data() {
+    QTest::addColumn<int>("users");
+    QTest::addColumn<int>("conversations");
+    QTest::addColumn<int>("archive");
+    QTest::addColumn<int>("listed");  // conversations in the list
+    QTest::newRow("archive over one page") << 50 << 10 << 450 << 10;
+    QTest::newRow("archive under one page") << 20 << 3 << 7 << 3;
+    QTest::newRow("more conversations than users") << 5 << 10 << 300 << 5;
+    QTest::newRow("users only") << 30 << 0 << 100 << 0;
+}
+
+void TestDevOaServer::scaleOrganisationIsServed() {
+    QFETCH(int, users);
+    QFETCH(int, conversations);
+    QFETCH(int, archive);
+    QFETCH(int, listed);
+    m_service->addScaleOrganisation(devoa::ScaleOrganisation{users, conversations, archive});
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+
+    const QJsonArray userList =
+        getJson(QStringLiteral("/users"), alice).value(QStringLiteral("users")).toArray();
+    QCOMPARE(userList.size(), 3 + users);
+    QCOMPARE(userList.at(3).toObject().value(QStringLiteral("uid")).toString(), QStringLiteral("4"));
+    QCOMPARE(userList.last().toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("用户%1").arg(3 + users));
+    QVERIFY(getJson(QStringLiteral("/login?user=user4&password=")).value(QStringLiteral("flag")) == false);
+
+    const QJsonArray list =
+        getJson(QStringLiteral("/conversations"), alice).value(QStringLiteral("conversations")).toArray();
+    QCOMPARE(list.size(), listed);
+    for (const QJsonValue& entry : list) {
+        QCOMPARE(entry.toObject().value(QStringLiteral("unread")).toInt(), 0);
+    }
+    if (listed == 0) {
+        return;
+    }
+    // Newest first: the short conversations, then the long one with its last message.
+    const QJsonObject longEntry = list.last().toObject();
+    QCOMPARE(longEntry.value(QStringLiteral("id")).toString(), QStringLiteral("4"));
+    QCOMPARE(longEntry.value(QStringLiteral("last_data")).toString(),
+             hexText(QStringLiteral("消息 %1").arg(archive)));
+    if (listed > 1) {
+        QCOMPARE(list.first().toObject().value(QStringLiteral("id")).toString(), QString::number(3 + listed));
+    }
+
+    // The archive in pages of at most 200, newest messages, oldest first.
+    const QJsonArray page =
+        getJson(QStringLiteral("/messages?with=4"), alice).value(QStringLiteral("messages")).toArray();
+    QCOMPARE(page.size(), qMin(200, archive));
+    QCOMPARE(page.last().toObject().value(QStringLiteral("data")).toString(),
+             hexText(QStringLiteral("消息 %1").arg(archive)));
+    QCOMPARE(page.first().toObject().value(QStringLiteral("data")).toString(),
+             hexText(QStringLiteral("消息 %1").arg(archive - page.size() + 1)));
+    QCOMPARE(page.first().toObject().value(QStringLiteral("fromName")).toString().isEmpty(), false);
+    const QJsonArray small = getJson(QStringLiteral("/messages?with=4&limit=5"), alice)
+                                 .value(QStringLiteral("messages"))
+                                 .toArray();
+    QCOMPARE(small.size(), qMin(5, archive));
+    if (listed > 1) {
+        const QJsonArray other =
+            getJson(QStringLiteral("/messages?with=5"), alice).value(QStringLiteral("messages")).toArray();
+        QCOMPARE(other.size(), 1);
+        QCOMPARE(other.at(0).toObject().value(QStringLiteral("data")).toString(),
+                 hexText(QStringLiteral("你好 1")));
+    }
+}
+
+void TestDevOaServer::scaleOrganisationIsTheSameEveryTime() {
+    const devoa::ScaleOrganisation scale{400, 40, 1000};
+    QByteArray replies[2];
+    for (QByteArray& reply : replies) {
+        devoa::ServiceConfig config;
+        config.dataFolder = m_data->path();
+        config.accounts = m_accounts;
+        devoa::OaService service(config);
+        service.addScaleOrganisation(scale);
+        const QJsonObject login =
+            QJsonDocument::fromJson(
+                call(service, QStringLiteral("/login?user=alice&password=alice-pw"), {}).body)
+                .object();
+        const QByteArray session = login.value(QStringLiteral("JSESSIONID1")).toString().toLatin1();
+        QVERIFY(!session.isEmpty());
+        for (const char* path : {"/users", "/conversations", "/messages?with=4", "/messages?with=20"}) {
+            const devoa::HttpResponse response = call(service, QString::fromLatin1(path), session);
+            QCOMPARE(response.status, 200);
+            reply += response.body + '\n';
+        }
+    }
+    QVERIFY(replies[0].size() > 10000);
+    QCOMPARE(replies[0], replies[1]);
 }
 
 BRIMLO_TEST_MAIN(TestDevOaServer)

@@ -47,6 +47,27 @@ int makeDemoAccounts(const QString& path) {
     return 0;
 }
 
+// "n,m,k", or "default" or empty for the defaults; each count at most ten million.
+bool parseScale(const QString& value, devoa::ScaleOrganisation* scale) {
+    if (value.trimmed().isEmpty() || value == QLatin1String("default")) {
+        return true;
+    }
+    const QStringList parts = value.split(QLatin1Char(','));
+    if (parts.size() != 3) {
+        return false;
+    }
+    int counts[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        counts[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok || counts[i] < 0 || counts[i] > 10000000) {
+            return false;
+        }
+    }
+    *scale = devoa::ScaleOrganisation{counts[0], counts[1], counts[2]};
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +103,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption newest(QStringLiteral("newest-version"),
                                     QStringLiteral("Version reported by the version service."),
                                     QStringLiteral("version"), QStringLiteral("2020.01.15.1"));
-    parser.addOptions({port, portFile, data, accounts, makeDemo, imPort, domain, conference, newest});
+    const QCommandLineOption scale(
+        QStringLiteral("scale"),
+        QStringLiteral("Also serve a generated organisation: users,conversations,archive messages "
+                       "(default 10000,1000,100000; also BRIMLO_DEV_OA_SCALE)."),
+        QStringLiteral("n,m,k"));
+    parser.addOptions({port, portFile, data, accounts, makeDemo, imPort, domain, conference, newest, scale});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -108,6 +134,16 @@ int main(int argc, char** argv) {
     config.newestVersion = parser.value(newest);
 
     devoa::OaService service(config);
+    QString scaleValue =
+        parser.isSet(scale) ? parser.value(scale) : qEnvironmentVariable("BRIMLO_DEV_OA_SCALE");
+    if (parser.isSet(scale) || qEnvironmentVariableIsSet("BRIMLO_DEV_OA_SCALE")) {
+        devoa::ScaleOrganisation organisation;
+        if (!parseScale(scaleValue, &organisation)) {
+            err << "--scale takes three counts n,m,k (users, conversations, archive messages)\n";
+            return 2;
+        }
+        service.addScaleOrganisation(organisation);
+    }
     devoa::HttpServer server(
         [&service](const devoa::HttpRequest& request) { return service.handle(request); });
     server.setSpoolFolder(config.dataFolder + QStringLiteral("/incoming"));

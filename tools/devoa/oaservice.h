@@ -8,6 +8,7 @@
 
 #include "tools/devoa/accounts.h"
 #include "tools/devoa/httpserver.h"
+#include "tools/devoa/scaleorganisation.h"
 
 namespace devoa {
 
@@ -28,6 +29,9 @@ public:
     explicit OaService(ServiceConfig config);
 
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
+    // Adds generated users (no password: they cannot log in) and archives conversations of the first
+    // account with them; the same numbers give the same data. Call before serving.
+    void addScaleOrganisation(const ScaleOrganisation& scale);
     HttpResponse handle(const HttpRequest& request);
 
 private:
