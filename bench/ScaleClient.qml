@@ -1,0 +1,238 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../qml"
+import "../qml/session"
+import "../qml/logic/ChatLogic.js" as Logic
+import "../qml/logic/Messages.js" as Messages
+
+// The real session objects and delegates, fed with the development OA server's replies; see scale_bench.cpp.
+Window {
+    id: window
+    width: 480
+    height: 800
+    visible: true
+
+    property var onFrame: null
+    onFrameSwapped: if (onFrame) { var next = onFrame; onFrame = null; next() }
+    function afterFrame(action) { onFrame = action; window.update() }
+
+    QtObject {
+        id: userInfo
+        signal sigReplyMessage(string text)
+        property real sentAt: 0
+        function getUserInfo(sessionId, url, flag) { Qt.callLater(reply) }
+        function reply() { sentAt = probe.now(); sigReplyMessage(probe.usersText) }
+    }
+    QtObject {
+        id: conversationService
+        signal sigReplyMessage(string text)
+        function getConversationList(sessionId, url) {}
+    }
+    QtObject {
+        id: archiveFetch
+        signal sigReplyMessage(string text)
+        function strHexToText(hex) { return probe.hexToText(hex) }
+        function getMsgServer(sessionId, url) {}
+    }
+    QtObject {
+        id: single
+        signal getSingleMsg(string body, string gid)
+        function _slot_Msgcallbcak(jid, uuid) {}
+    }
+    QtObject {
+        id: backend
+        property var userInfo: userInfo
+        property var conversations: conversationService
+        property var archiveFetch: archiveFetch
+        property var single: single
+        property var rooms: null
+    }
+    QtObject {
+        id: account
+        property string sessionId: "bench"
+        property string state: "in"
+        property var me: ({ "uid": "1", "oid": "2", "name": "张三" })
+        function oaUrl(path, query) { return "http://127.0.0.1" + path }
+        function parseJson(text) { try { return JSON.parse(text) } catch (e) { return null } }
+    }
+    QtObject {
+        id: groups
+        function has(id) { return false }
+        function nameOf(id) { return "" }
+        function remember(id, name, members) {}
+        function rejoin() {}
+        function noteName(id, name) {}
+        function membersOf(id) { return [] }
+    }
+    QtObject {
+        id: transfers
+        function received(id, message) {}
+    }
+    QtObject {
+        id: benchSession
+        property var transfers: transfers
+    }
+
+    Contacts { id: contacts; backend: backend; account: account }
+    Conversations {
+        id: chats
+        backend: backend
+        account: account
+        im: ({ "connected": false, "server": { "domain": "127.0.0.1" } })
+        contacts: contacts
+        groups: groups
+        transfers: transfers
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: probe.mode === "contacts" ? 0 : 1
+
+        // The contact list as the main window shows it.
+        ListView {
+            id: contactList
+            clip: true
+            model: contacts.model
+            delegate: ItemDelegate {
+                width: ListView.view.width
+                contentItem: RowLayout {
+                    spacing: Theme.gap
+                    Avatar { name: model.name; presence: "" }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label {
+                            Layout.fillWidth: true
+                            text: model.name
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: model.department + (model.signature.length > 0 ? "  " + model.signature : "")
+                            textFormat: Text.PlainText
+                            color: Theme.muted
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.smallFont
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            spacing: 0
+            ListView {
+                id: conversationList
+                Layout.fillWidth: true
+                Layout.preferredHeight: 300
+                clip: true
+                model: chats.model
+                delegate: ConversationDelegate { width: ListView.view.width; presenceOf: null }
+            }
+            // The open conversation as the chat view shows it.
+            ListView {
+                id: messageList
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: chats.openConversation.length > 0 ? chats.listOf(chats.openConversation) : null
+                spacing: 2
+                section.property: "day"
+                section.delegate: DaySeparator { width: ListView.view.width }
+                delegate: MessageBubble {
+                    width: ListView.view.width
+                    message: model
+                    previous: index > 0 ? ListView.view.model.get(index - 1) : null
+                    session: benchSession
+                    conversation: chats.openConversation
+                }
+            }
+        }
+    }
+
+    // ---- the three runs --------------------------------------------------------------------------------
+
+    function showContacts() {
+        contacts.changed.connect(function () {
+            afterFrame(function () {
+                if (contactList.count !== contacts.model.count || contacts.model.count === 0)
+                    probe.fail("contacts not shown")
+                probe.report(probe.now() - userInfo.sentAt)
+            })
+        })
+        contacts.refresh()
+    }
+
+    property int arrivals: 0
+    property real arrivedAt: 0
+    property var arrivalTimes: []
+    function receiveOne() {
+        var partner = chats.openConversation
+        var body = JSON.stringify({ "type": "text", "data": "新消息 " + arrivals, "uuid": "arrival-" + arrivals,
+                                    "send_time": 1800000000000 + arrivals * 1000, "name": "" })
+        var before = messageList.count
+        arrivedAt = probe.now()
+        single.getSingleMsg(body, partner)
+        afterFrame(function () {
+            if (messageList.count !== before + 1 || messageList.currentIndex > messageList.count)
+                probe.fail("bubble not added")
+            messageList.positionViewAtEnd()
+            if (!messageList.itemAtIndex(messageList.count - 1))
+                probe.fail("bubble not created")
+            arrivalTimes.push(probe.now() - arrivedAt)
+            if (++arrivals < probe.repeats)
+                Qt.callLater(receiveOne)
+            else
+                probe.reportMedian(arrivalTimes)
+        })
+    }
+    function arrival() {
+        conversationService.sigReplyMessage(probe.conversationsText)
+        if (chats.model.count === 0)
+            probe.fail("no conversations")
+        var last = chats.model.get(chats.model.count - 1)
+        chats.openChat(last.cid, last.kind, last.name)
+        chats.addHistory(last.cid, JSON.parse(probe.archivePageText))
+        afterFrame(function () { messageList.positionViewAtEnd(); afterFrame(receiveOne) })
+    }
+
+    // Every message of the long conversation in the model, then the view scrolled from the newest to the
+    // oldest a screen at a time.
+    property int scrolledTo: 0
+    function scrollStep() {
+        scrolledTo = Math.max(0, scrolledTo - probe.scrollRows)
+        messageList.positionViewAtIndex(scrolledTo, ListView.Beginning)
+        afterFrame(function () {
+            if (scrolledTo > 0)
+                scrollStep()
+            else
+                probe.reportPeak()
+        })
+    }
+    function history() {
+        conversationService.sigReplyMessage(probe.conversationsText)
+        var last = chats.model.get(chats.model.count - 1)
+        chats.openChat(last.cid, last.kind, last.name)
+        for (var page = 0; page < probe.archiveCount; page += 200) {
+            var items = []
+            for (var i = page; i < Math.min(probe.archiveCount, page + 200); ++i)
+                items.push(probe.archiveItem(i))
+            chats.addHistory(last.cid, { "flag": true, "messages": items })
+        }
+        if (messageList.count !== probe.archiveCount)
+            probe.fail("history not complete: " + messageList.count)
+        scrolledTo = messageList.count
+        afterFrame(scrollStep)
+    }
+
+    Timer {
+        interval: 300
+        running: true
+        onTriggered: probe.mode === "contacts" ? showContacts() : probe.mode === "arrival" ? arrival() : history()
+    }
+}
