@@ -171,6 +171,12 @@ load_after=$(load)
   writer that does only that (same lock, same clock, same records), which is as fast as such a sink can be.
 - Upload to the development OA server: that server writes each body to a spool file and then copies the file
   part out, so both sides are bound by its disk. The sink row shows the client's own limit.
+- Scale: the development OA server generates the organisation (`--scale`); the client side is the front
+  end's own `Contacts`, `Conversations` and `MessageList` with its delegates, fed with the server's replies;
+  the baseline parses the same replies into plain ListModels shown by plain ListViews with the same texts
+  and fonts; each measurement is a process of its own, offscreen with the software renderer. The archive
+  answers only the newest 200 messages, so the client's history loading is handed all records in pages of
+  200, then the view is scrolled from the newest to the oldest.
 - Every figure depends on the load of the machine (the load average is in the heading); compare ratios, not
   absolute values, and read each beside its spread.
 NOTES
