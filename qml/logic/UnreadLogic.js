@@ -55,10 +55,21 @@ function opened(state, id) {
 
 // A message of conversation id shown on screen (the open conversation, or its archive).
 function seen(state, id, uuid) {
-    var key = String(uuid || "")
+    return seenAll(state, id, [uuid])
+}
+
+// Messages of conversation id shown on screen together (a page of its archive): one new state for all.
+function seenAll(state, id, uuids) {
+    var keys = {}
+    var named = []
+    for (var i = 0; i < uuids.length; ++i) {
+        var key = String(uuids[i] || "")
+        keys[key] = true
+        named.push(key)
+    }
     var conversation = conversationOf(state, id)
-    var unread = conversation.unread.filter(function (u) { return u !== key })
-    return withConversation(withRead(state, [key]), id, { "unread": unread, "uncounted": conversation.uncounted })
+    var unread = conversation.unread.filter(function (u) { return !keys[u] })
+    return withConversation(withRead(state, named), id, { "unread": unread, "uncounted": conversation.uncounted })
 }
 
 // An incoming message of conversation id from someone else, live or offline over IM. openId: the open

@@ -274,6 +274,8 @@ QtObject {
     function addHistory(id, reply) {
         if (!reply || !Array.isArray(reply.messages))
             return
+        // Messages of the open conversation are read; the page is marked in one step.
+        var shown = []
         for (var i = 0; i < reply.messages.length; ++i) {
             var item = reply.messages[i]
             var type = Logic.typeNames.indexOf(String(item.type))
@@ -293,10 +295,12 @@ QtObject {
             var message = Messages.make(parsed, mine, mine ? account.me.name : String(item.fromName || ""), String(item.from))
             message.delivered = mine
             if (!mine && id === openConversation)
-                unread = Unread.seen(unread, id, message.uuid)
+                shown.push(message.uuid)
             if (addMessage(id, message))
                 transfers.received(id, message)
         }
+        if (shown.length > 0)
+            unread = Unread.seenAll(unread, id, shown)
     }
 
     // ---- receiving --------------------------------------------------------------------------------------

@@ -102,6 +102,25 @@ TestCase {
         compare(result.markers, row.markers)
     }
 
+    // A page of the archive marks its messages read at once, as one by one would.
+    function test_aPageSeenAtOnceIsReadLikeOneByOne() {
+        var state = Unread.create()
+        var uuids = ["a", "b", "c", "d"]
+        for (var i = 0; i < uuids.length; ++i)
+            state = Unread.received(state, "1", uuids[i], "")
+        state = Unread.received(state, "2", "x", "")
+        var single = state
+        single = Unread.seen(single, "1", "a")
+        single = Unread.seen(single, "1", "c")
+        var page = Unread.seenAll(state, "1", ["a", "c", ""])
+        compare(Unread.count(page, "1"), 2)
+        compare(Unread.count(page, "1"), Unread.count(single, "1"))
+        compare(Unread.count(page, "2"), 1)
+        verify(Unread.isRead(page, "a") && Unread.isRead(page, "c"))
+        verify(!Unread.isRead(page, "b") && !Unread.isRead(page, ""))
+        compare(Unread.count(state, "1"), 4)
+    }
+
     function test_stateIsAValue() {
         var before = Unread.received(Unread.create(), "1", "a", "")
         var after = Unread.opened(before, "1")
