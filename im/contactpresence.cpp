@@ -35,6 +35,14 @@ bool seenOrAsked(gloox::SubscriptionType subscription) {
     }
 }
 
+// Asks to see the presence of contact (a bare address) unless it is seen or asked for already.
+void askToSee(gloox::Client& client, const gloox::JID& contact) {
+    const gloox::RosterItem* item = client.rosterManager()->getRosterItem(contact);
+    if (item == nullptr || !seenOrAsked(item->subscription())) {
+        client.rosterManager()->subscribe(contact);
+    }
+}
+
 QString accountOf(const gloox::JID& jid) {
     return QString::fromStdString(jid.username());
 }
@@ -118,10 +126,7 @@ bool ContactPresence::handleSubscriptionRequest(const gloox::JID& jid, const std
     const bool accepted = client != nullptr && isOrganisationAccount(jid, client->jid());
     qCDebug(lcIm).noquote() << "出席订阅请求" << QString::fromStdString(jid.bare()) << accepted;
     if (accepted) {
-        const gloox::RosterItem* item = client->rosterManager()->getRosterItem(gloox::JID(jid.bare()));
-        if (item == nullptr || !seenOrAsked(item->subscription())) {
-            client->rosterManager()->subscribe(gloox::JID(jid.bare()));
-        }
+        askToSee(*client, gloox::JID(jid.bare()));
     }
     return accepted;
 }
@@ -171,12 +176,8 @@ void ContactPresence::watch(const QString& strAccount) {
         gloox::JID contact;
         contact.setUsername(strAccount.toStdString());
         contact.setServer(current.jid().server());
-        if (!isOrganisationAccount(contact, current.jid())) {
-            return;
-        }
-        const gloox::RosterItem* item = current.rosterManager()->getRosterItem(contact);
-        if (item == nullptr || !seenOrAsked(item->subscription())) {
-            current.rosterManager()->subscribe(contact);
+        if (isOrganisationAccount(contact, current.jid())) {
+            askToSee(current, contact);
         }
     });
 }

@@ -58,11 +58,9 @@ QtObject {
 
     property Connections opened: Connections {
         target: presence.chats
-        // Users are known by their numeric id, rooms by their address.
+        // watch() leaves rooms out: users are known by their numeric id, rooms by their address.
         function onOpenConversationChanged() {
-            var id = presence.chats.openConversation
-            if (/^[0-9]+$/.test(id))
-                presence.watch(id)
+            presence.watch(presence.chats.openConversation)
         }
     }
 }
