@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "local/audiooutput.h"
+#include "local/messagetones.h"
 
 MessageSound::MessageSound(const QString& fileName) : m_fileName(fileName) {
     if (QCoreApplication::instance() != nullptr) {
@@ -28,7 +29,7 @@ void MessageSound::play() {
 }
 
 void MessageSound::playHere() {
-    if (!audio::outputAvailable()) {
+    if (!messagetones::enabled() || !audio::outputAvailable()) {
         return;
     }
     if (m_effect == nullptr) {

@@ -8,7 +8,7 @@ class QSoundEffect;
 
 // A message tone from the application's "mysound" folder. play() may be called from any thread; the
 // effect itself lives on the main thread. Without an audio output no effect is made: nothing is heard,
-// nothing blocks, and the audio layer is asked only once.
+// nothing blocks, and the audio layer is asked only once. Turned off in the settings, nothing plays.
 class MessageSound : public QObject {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "local/audiooutput.h"
 #include "local/fileio.h"
 #include "local/logging.h"
+#include "local/messagetones.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ QString playerProgram() {
 }  // namespace
 
 void FileIo::warningtone() {
-    if (!audio::outputAvailable()) {
+    if (!messagetones::enabled() || !audio::outputAvailable()) {
         return;
     }
     if (!soundPlayer) {

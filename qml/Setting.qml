@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
-// The settings window: personal, network and language pages.
+// The settings window: personal, notification, network and language pages.
 Dialog {
     id: dialog
     property var session
@@ -17,6 +17,7 @@ Dialog {
             id: tabs
             Layout.fillWidth: true
             TabButton { text: qsTr("个人") }
+            TabButton { text: qsTr("通知") }
             TabButton { text: qsTr("网络") }
             TabButton { text: qsTr("语言") }
         }
@@ -26,6 +27,7 @@ Dialog {
             Layout.margins: Theme.gap
             currentIndex: tabs.currentIndex
             SelfdomSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+            NotificationSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
             NetworkSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
             AdvancedSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
         }

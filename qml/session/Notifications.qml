@@ -1,8 +1,10 @@
 import QtQuick 2.15
 import "../logic/NotificationRules.js" as Rules
+import "../logic/MessagePreview.js" as Preview
 
 // Desktop notices of received messages while the window is not active or shows another conversation; a
-// click on a notice asks for its conversation. Settings "notify/desktop" = "0" turns them off.
+// click on a notice asks for its conversation. Settings "notify/desktop" = "0" turns them off; "notify/sound"
+// = "0" silences the back end's message tones (it reads the setting at every tone).
 QtObject {
     id: notifications
 
@@ -10,18 +12,20 @@ QtObject {
     property var chats
     property bool windowActive: false
     property bool enabled: backend ? backend.readSetting("notify", "desktop") !== "0" : false
+    property bool soundOn: backend ? backend.readSetting("notify", "sound") !== "0" : false
 
     signal openRequested(string conversation, string kind, string name)
-
-    readonly property var kinds: ({
-        "file": qsTr("[文件]"), "img": qsTr("[图片]"), "voice": qsTr("[语音]"),
-        "shaking": qsTr("[抖动]"), "groupgeneral": qsTr("[群通知]")
-    })
 
     function setEnabled(on) {
         enabled = on
         if (backend)
             backend.writeSetting("notify", "desktop", on ? "1" : "0")
+    }
+
+    function setSoundOn(on) {
+        soundOn = on
+        if (backend)
+            backend.writeSetting("notify", "sound", on ? "1" : "0")
     }
 
     property Connections received: Connections {
@@ -32,7 +36,7 @@ QtObject {
             if (!Rules.shouldNotify(notifications.enabled, notifications.windowActive,
                                     notifications.chats.openConversation, conversation, message.mine))
                 return
-            var preview = Rules.preview(message.type, message.text, notifications.kinds)
+            var preview = Preview.ofMessage(message)
             var body = kind === "group" ? message.senderName + ": " + preview : preview
             notifications.backend.notifier.notify(conversation, title, body)
         }

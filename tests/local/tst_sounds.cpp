@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "chat/messagesound.h"
+#include "local/datapaths.h"
 #include "local/fileio.h"
 #include "support/logcapture.h"
 #include "support/testenvironment.h"
@@ -121,6 +122,35 @@ private slots:
         // Loaded and played to its end.
         QTRY_COMPARE_WITH_TIMEOUT(fileIo.soundPlayer->status(), QSoundEffect::Ready, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!fileIo.soundPlayer->isPlaying(), 10000);
+    }
+
+    // The settings page's switch: only "0" silences the tones, of messages and of the front end alike.
+    void tonesFollowTheSoundSetting_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("sounds");
+        QTest::newRow("never set") << QString() << true;
+        QTest::newRow("on") << QStringLiteral("1") << true;
+        QTest::newRow("off") << QStringLiteral("0") << false;
+        QTest::newRow("anything else") << QStringLiteral("no") << true;
+    }
+    void tonesFollowTheSoundSetting() {
+        QFETCH(QString, setting);
+        QFETCH(bool, sounds);
+        if (!haveAudioServer()) {
+            QSKIP("needs the test run's audio server (PULSE_SERVER)");
+        }
+        QFile::remove(datapaths::userSettingsFile());
+        FileIo fileIo;
+        if (!setting.isNull()) {
+            fileIo.writeIniFile(QStringLiteral("notify"), QStringLiteral("sound"), setting);
+        }
+        MessageSound sound(QStringLiteral("msg.wav"));
+        sound.play();
+        fileIo.warningtone();
+        QCoreApplication::processEvents();
+        QCOMPARE(sound.findChildren<QSoundEffect*>().size(), sounds ? 1 : 0);
+        QCOMPARE(fileIo.soundPlayer != nullptr, sounds);
+        QFile::remove(datapaths::userSettingsFile());
     }
 
     // Without a sound server no sound effect is made: one would try to reach the server again every
