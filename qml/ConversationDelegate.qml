@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import "logic/ChatLogic.js" as Logic
+import "logic/MessageDates.js" as Dates
+import "logic/MessagePreview.js" as Preview
 
 // One row of the conversation list: name, time, the last message and the unread count.
 ItemDelegate {
@@ -28,7 +29,7 @@ ItemDelegate {
                     elide: Text.ElideRight
                 }
                 Label {
-                    text: Logic.formatTime(model.time)
+                    text: Dates.listTime(model.time)
                     textFormat: Text.PlainText
                     color: Theme.muted
                     font.pixelSize: Theme.smallFont
@@ -38,7 +39,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 Label {
                     Layout.fillWidth: true
-                    text: model.preview
+                    text: Preview.text(model.previewType, model.preview)
                     textFormat: Text.PlainText
                     color: Theme.muted
                     elide: Text.ElideRight

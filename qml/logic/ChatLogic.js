@@ -184,23 +184,15 @@ function memberList(ids) {
     return text
 }
 
-// A short preview of a message for the conversation list.
-function preview(type, data) {
-    switch (type) {
-    case TYPE_TEXT: return String(data)
-    case TYPE_FILE: return "[文件] " + (data && data.file_name ? data.file_name : "")
-    case TYPE_IMG: return "[图片]"
-    case TYPE_VOICE: return "[语音]"
-    case TYPE_SHAKING: return "[窗口抖动]"
-    case TYPE_GROUPGENERAL: return String(data)
-    }
-    return ""
+// One conversation entry: {id, kind: "user"|"group", name (may be empty), preview, time (seconds), unread,
+// previewType}: the last message's type (-1 unknown) and its content as MessagePreview.content keeps it.
+function entry(id, kind, name, previewText, time, unread, previewType) {
+    return { "id": String(id), "kind": kind, "name": name || "", "preview": previewText || "",
+             "time": Number(time) || 0, "unread": Number(unread) || 0, "previewType": messageType(previewType) }
 }
 
-// One conversation entry: {id, kind: "user"|"group", name (may be empty), preview, time (seconds), unread}.
-function entry(id, kind, name, previewText, time, unread) {
-    return { "id": String(id), "kind": kind, "name": name || "", "preview": previewText || "",
-             "time": Number(time) || 0, "unread": Number(unread) || 0 }
+function messageType(value) {
+    return value === undefined || value === null || value === "" ? -1 : Number(value)
 }
 
 function sortByTime(list) {
@@ -219,9 +211,11 @@ function withMessage(list, item, incoming, openId) {
             result.push(list[i])
     }
     var merged = entry(item.id, item.kind, item.name || (found ? found.name : ""), item.preview,
-                       Math.max(item.time, found ? found.time : 0), found ? found.unread : 0)
-    if (item.time < (found ? found.time : 0))
+                       Math.max(item.time, found ? found.time : 0), found ? found.unread : 0, item.previewType)
+    if (item.time < (found ? found.time : 0)) {
         merged.preview = found.preview
+        merged.previewType = found.previewType
+    }
     if (incoming && item.id !== openId)
         merged.unread += 1
     if (item.id === openId)
@@ -238,13 +232,14 @@ function mergeConversations(local, server, openId) {
     function take(item) {
         var current = byId[item.id]
         if (!current) {
-            byId[item.id] = entry(item.id, item.kind, item.name, item.preview, item.time, item.unread)
+            byId[item.id] = entry(item.id, item.kind, item.name, item.preview, item.time, item.unread, item.previewType)
             order.push(item.id)
             return
         }
         if (item.time > current.time) {
             current.time = item.time
             current.preview = item.preview
+            current.previewType = messageType(item.previewType)
         }
         if (item.name && !current.name)
             current.name = item.name
@@ -267,7 +262,8 @@ function mergeConversations(local, server, openId) {
 function markRead(list, id) {
     var result = []
     for (var i = 0; i < list.length; ++i) {
-        var item = entry(list[i].id, list[i].kind, list[i].name, list[i].preview, list[i].time, list[i].unread)
+        var item = entry(list[i].id, list[i].kind, list[i].name, list[i].preview, list[i].time, list[i].unread,
+                         list[i].previewType)
         if (item.id === id)
             item.unread = 0
         result.push(item)
@@ -347,20 +343,6 @@ function compareVersions(a, b) {
             return p < q ? -1 : 1
     }
     return 0
-}
-
-function pad(n) { return (n < 10 ? "0" : "") + n }
-
-// "HH:mm" for today, "MM-dd HH:mm" otherwise, from seconds since 1970.
-function formatTime(seconds, now) {
-    if (!seconds)
-        return ""
-    var date = new Date(seconds * 1000)
-    var today = now ? new Date(now) : new Date()
-    var time = pad(date.getHours()) + ":" + pad(date.getMinutes())
-    if (date.toDateString() === today.toDateString())
-        return time
-    return pad(date.getMonth() + 1) + "-" + pad(date.getDate()) + " " + time
 }
 
 function formatSize(bytes) {

@@ -38,15 +38,29 @@ function separator(seconds, nowMilliseconds) {
     return { kind: kind, month: date.getMonth() + 1, day: date.getDate(), year: date.getFullYear() }
 }
 
+// The date as far as it is needed: "" today, "MM-dd" this year, "yyyy-MM-dd" before.
+function datePart(date, now) {
+    if (sameDay(date, now))
+        return ""
+    var day = pad(date.getMonth() + 1) + "-" + pad(date.getDate())
+    return date.getFullYear() === now.getFullYear() ? day : date.getFullYear() + "-" + day
+}
+
 // A message's own time: "HH:mm" today, "MM-dd HH:mm" this year, "yyyy-MM-dd HH:mm" before.
 function messageTime(seconds, nowMilliseconds) {
     if (!seconds)
         return ""
     var date = localDate(seconds)
-    var now = nowMilliseconds ? new Date(nowMilliseconds) : new Date()
+    var day = datePart(date, nowMilliseconds ? new Date(nowMilliseconds) : new Date())
     var time = pad(date.getHours()) + ":" + pad(date.getMinutes())
-    if (sameDay(date, now))
-        return time
-    var day = pad(date.getMonth() + 1) + "-" + pad(date.getDate()) + " " + time
-    return date.getFullYear() === now.getFullYear() ? day : date.getFullYear() + "-" + day
+    return day.length > 0 ? day + " " + time : time
+}
+
+// The conversation list's time of the last message: "HH:mm" today, else only the date, as above.
+function listTime(seconds, nowMilliseconds) {
+    if (!seconds)
+        return ""
+    var date = localDate(seconds)
+    var day = datePart(date, nowMilliseconds ? new Date(nowMilliseconds) : new Date())
+    return day.length > 0 ? day : pad(date.getHours()) + ":" + pad(date.getMinutes())
 }

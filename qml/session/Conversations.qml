@@ -1,5 +1,7 @@
 import QtQuick 2.15
 import "../logic/ChatLogic.js" as Logic
+import "../logic/MessagePreview.js" as Preview
+import "../logic/NotificationRules.js" as Rules
 import "../logic/Messages.js" as Messages
 import "../logic/Drafts.js" as Drafts
 import "../logic/UnreadLogic.js" as Unread
@@ -16,7 +18,8 @@ QtObject {
     property var groups
     property var transfers
 
-    // cid, kind ("user" | "group"), name, preview, time, unread; newest first.
+    // cid, kind ("user" | "group"), name, preview, previewType, time, unread; newest first. The preview is
+    // the last message's content, put into words by MessagePreview.text when shown.
     property ListModel model: ListModel {}
     // cid -> row
     property var rows: ({})
@@ -87,7 +90,7 @@ QtObject {
 
     function entryAt(row) {
         var item = model.get(row)
-        return Logic.entry(item.cid, item.kind, item.name, item.preview, item.time, item.unread)
+        return Logic.entry(item.cid, item.kind, item.name, item.preview, item.time, item.unread, item.previewType)
     }
 
     function reindex(from, to) {
@@ -100,7 +103,7 @@ QtObject {
         var row = rowOf(item.id)
         var before = row >= 0 ? model.get(row).unread : 0
         var values = { "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
-                       "time": item.time, "unread": item.unread }
+                       "previewType": item.previewType, "time": item.time, "unread": item.unread }
         if (row < 0) {
             model.append(values)
             row = model.count - 1
@@ -148,7 +151,7 @@ QtObject {
             var item = items[i]
             index[item.id] = i
             model.append({ "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
-                           "time": item.time, "unread": item.unread })
+                           "previewType": item.previewType, "time": item.time, "unread": item.unread })
         }
         rows = index
         setUnreadTotal(Logic.totalUnread(items))
@@ -172,7 +175,7 @@ QtObject {
         var tray = backend.trayIconUpdate
         if (!tray)
             return
-        tray.updateTrayIconTips(total > 0 ? qsTr("Brimlo - %1条未读消息").arg(total) : "Brimlo")
+        tray.updateTrayIconTips(Rules.trayToolTip("Brimlo", total, qsTr("%1条未读消息")))
         tray.updateTrayIcon(total > 0 ? ":/resource/images/main/common/mainpanel.png" : ":/resource/logo.ico")
     }
 
@@ -206,8 +209,8 @@ QtObject {
             var data = decodeHex(item.last_data)
             if (type === Logic.TYPE_FILE || type === Logic.TYPE_IMG || type === Logic.TYPE_VOICE)
                 data = account.parseJson(data) || {}
-            server.push(Logic.entry(item.id, kind, String(item.name || ""), type >= 0 ? Logic.preview(type, data) : "",
-                                    Number(item.last_time) || 0, 0))
+            server.push(Logic.entry(item.id, kind, String(item.name || ""), Preview.content(type, data),
+                                    Number(item.last_time) || 0, 0, type))
             unread = Unread.listed(unread, String(item.id), item.unread, item.unread_uuids, openConversation)
             if (kind === "group" && !groups.has(String(item.id))) {
                 var members = Array.isArray(item.members) ? item.members.map(String) : []
@@ -325,7 +328,8 @@ QtObject {
         if (backend.single && parsed.uuid.length > 0)
             backend.single._slot_Msgcallbcak(jidOf(uid), parsed.uuid)
         noteIncoming(uid, parsed.uuid)
-        noteMessage(Logic.entry(uid, "user", name, Logic.preview(parsed.type, parsed.data), parsed.sendTime, 0))
+        noteMessage(Logic.entry(uid, "user", name, Preview.content(parsed.type, parsed.data), parsed.sendTime, 0,
+                                parsed.type))
         messageReceived(uid, "user", name, message)
         if (parsed.type === Logic.TYPE_SHAKING)
             shakeRequested()
@@ -351,8 +355,8 @@ QtObject {
             return
         if (!mine)
             noteIncoming(room, parsed.uuid)
-        noteMessage(Logic.entry(room, "group", groups.nameOf(room), Logic.preview(parsed.type, parsed.data),
-                                parsed.sendTime, 0))
+        noteMessage(Logic.entry(room, "group", groups.nameOf(room), Preview.content(parsed.type, parsed.data),
+                                parsed.sendTime, 0, parsed.type))
         if (!mine)
             messageReceived(room, "group", groups.nameOf(room), message)
         transfers.received(room, message)
@@ -414,7 +418,7 @@ QtObject {
         var parsed = { "type": msgType, "data": data, "sendTime": now(), "uuid": uuid }
         var message = Messages.make(parsed, true, me.name, me.uid)
         addMessage(id, message)
-        noteMessage(Logic.entry(id, kindOf(id), "", Logic.preview(msgType, data), parsed.sendTime, 0))
+        noteMessage(Logic.entry(id, kindOf(id), "", Preview.content(msgType, data), parsed.sendTime, 0, msgType))
         return message
     }
 
@@ -474,6 +478,12 @@ QtObject {
         target: chats.backend ? chats.backend.archiveFetch : null
         ignoreUnknownSignals: true
         function onSigReplyMessage(text) { chats.history.finish(String(text)) }
+    }
+    // The tray's tooltip is words of the client's language.
+    property Connections languageEvents: Connections {
+        target: chats.backend ? chats.backend.lang : null
+        ignoreUnknownSignals: true
+        function onLanguageChanged() { chats.setUnreadTotal(chats.unreadTotal) }
     }
     property Connections listReplies: Connections {
         target: chats.backend ? chats.backend.conversations : null

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../logic/ChatLogic.js" as Logic
+import "../logic/MessagePreview.js" as Preview
 import "../logic/Messages.js" as Messages
 
 // Files, pictures and voice notes: uploads, downloads (one at a time in the back end), opening and
@@ -128,7 +129,7 @@ QtObject {
         })
         chats.sendPayload(upload.conversation, kind, data, uid)
         chats.noteMessage(Logic.entry(upload.conversation, chats.kindOf(upload.conversation), "",
-                                      Logic.preview(kind, parsed), chats.now(), 0))
+                                      Preview.content(kind, parsed), chats.now(), 0, kind))
     }
 
     // ---- downloads --------------------------------------------------------------------------------------

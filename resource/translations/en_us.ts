@@ -191,7 +191,7 @@
     <name>Conversations</name>
     <message>
         <source>Brimlo - %1条未读消息</source>
-        <translation>Brimlo - %1 unread messages</translation>
+        <translation type="obsolete">Brimlo - %1 unread messages</translation>
     </message>
     <message>
         <source>聊天功能不可用</source>
@@ -200,6 +200,10 @@
     <message>
         <source>即时通讯未连接，消息未发送</source>
         <translation>Not connected to the IM server: the message was not sent</translation>
+    </message>
+    <message>
+        <source>%1条未读消息</source>
+        <translation>%1 unread messages</translation>
     </message>
 </context>
 <context>
@@ -612,6 +616,29 @@
     </message>
 </context>
 <context>
+    <name>MessagePreview</name>
+    <message>
+        <source>[文件]</source>
+        <translation>[File]</translation>
+    </message>
+    <message>
+        <source>[图片]</source>
+        <translation>[Picture]</translation>
+    </message>
+    <message>
+        <source>[语音]</source>
+        <translation>[Voice message]</translation>
+    </message>
+    <message>
+        <source>[窗口抖动]</source>
+        <translation>[Shake]</translation>
+    </message>
+    <message>
+        <source>[群通知]</source>
+        <translation>[Group notice]</translation>
+    </message>
+</context>
+<context>
     <name>NetworkSetting</name>
     <message>
         <source>网络选择</source>
@@ -647,26 +674,45 @@
     </message>
 </context>
 <context>
+    <name>NotificationSetting</name>
+    <message>
+        <source>新消息提醒</source>
+        <translation>New messages</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <translation>Desktop notifications</translation>
+    </message>
+    <message>
+        <source>消息提示音</source>
+        <translation>Message sound</translation>
+    </message>
+    <message>
+        <source>正在查看的会话不提醒。</source>
+        <translation>No alert for the conversation on screen.</translation>
+    </message>
+</context>
+<context>
     <name>Notifications</name>
     <message>
         <source>[文件]</source>
-        <translation>[File]</translation>
+        <translation type="obsolete">[File]</translation>
     </message>
     <message>
         <source>[图片]</source>
-        <translation>[Picture]</translation>
+        <translation type="obsolete">[Picture]</translation>
     </message>
     <message>
         <source>[语音]</source>
-        <translation>[Voice message]</translation>
+        <translation type="obsolete">[Voice message]</translation>
     </message>
     <message>
         <source>[抖动]</source>
-        <translation>[Shake]</translation>
+        <translation type="obsolete">[Shake]</translation>
     </message>
     <message>
         <source>[群通知]</source>
-        <translation>[Group notice]</translation>
+        <translation type="obsolete">[Group notice]</translation>
     </message>
 </context>
 <context>
@@ -766,6 +812,10 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>通知</source>
+        <translation>Notifications</translation>
     </message>
 </context>
 <context>

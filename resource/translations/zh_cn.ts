@@ -191,7 +191,7 @@
     <name>Conversations</name>
     <message>
         <source>Brimlo - %1条未读消息</source>
-        <translation>Brimlo - %1条未读消息</translation>
+        <translation type="obsolete">Brimlo - %1条未读消息</translation>
     </message>
     <message>
         <source>聊天功能不可用</source>
@@ -200,6 +200,10 @@
     <message>
         <source>即时通讯未连接，消息未发送</source>
         <translation>即时通讯未连接，消息未发送</translation>
+    </message>
+    <message>
+        <source>%1条未读消息</source>
+        <translation>%1条未读消息</translation>
     </message>
 </context>
 <context>
@@ -612,6 +616,29 @@
     </message>
 </context>
 <context>
+    <name>MessagePreview</name>
+    <message>
+        <source>[文件]</source>
+        <translation>[文件]</translation>
+    </message>
+    <message>
+        <source>[图片]</source>
+        <translation>[图片]</translation>
+    </message>
+    <message>
+        <source>[语音]</source>
+        <translation>[语音]</translation>
+    </message>
+    <message>
+        <source>[窗口抖动]</source>
+        <translation>[窗口抖动]</translation>
+    </message>
+    <message>
+        <source>[群通知]</source>
+        <translation>[群通知]</translation>
+    </message>
+</context>
+<context>
     <name>NetworkSetting</name>
     <message>
         <source>网络选择</source>
@@ -647,26 +674,45 @@
     </message>
 </context>
 <context>
+    <name>NotificationSetting</name>
+    <message>
+        <source>新消息提醒</source>
+        <translation>新消息提醒</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <translation>桌面通知</translation>
+    </message>
+    <message>
+        <source>消息提示音</source>
+        <translation>消息提示音</translation>
+    </message>
+    <message>
+        <source>正在查看的会话不提醒。</source>
+        <translation>正在查看的会话不提醒。</translation>
+    </message>
+</context>
+<context>
     <name>Notifications</name>
     <message>
         <source>[文件]</source>
-        <translation>[文件]</translation>
+        <translation type="obsolete">[文件]</translation>
     </message>
     <message>
         <source>[图片]</source>
-        <translation>[图片]</translation>
+        <translation type="obsolete">[图片]</translation>
     </message>
     <message>
         <source>[语音]</source>
-        <translation>[语音]</translation>
+        <translation type="obsolete">[语音]</translation>
     </message>
     <message>
         <source>[抖动]</source>
-        <translation>[抖动]</translation>
+        <translation type="obsolete">[抖动]</translation>
     </message>
     <message>
         <source>[群通知]</source>
-        <translation>[群通知]</translation>
+        <translation type="obsolete">[群通知]</translation>
     </message>
 </context>
 <context>
@@ -789,6 +835,10 @@
     <message>
         <source>关闭</source>
         <translation>关闭</translation>
+    </message>
+    <message>
+        <source>通知</source>
+        <translation>通知</translation>
     </message>
 </context>
 <context>

@@ -11,18 +11,24 @@ TestCase {
     }
     readonly property real now: new Date(2026, 11, 21, 10, 30).getTime()
 
+    // A bubble's time and the conversation list's time follow one rule; the list leaves out the hour
+    // once there is a date.
     function test_messageTime_data() {
         return [
-            { tag: "today", seconds: at(2026, 12, 21, 8, 5), text: "08:05" },
-            { tag: "yesterday", seconds: at(2026, 12, 20, 23, 59), text: "12-20 23:59" },
-            { tag: "this year", seconds: at(2026, 1, 1, 0, 0), text: "01-01 00:00" },
-            { tag: "last year", seconds: at(2025, 12, 31, 23, 59), text: "2025-12-31 23:59" },
-            { tag: "no time", seconds: 0, text: "" }
+            { tag: "today", seconds: at(2026, 12, 21, 8, 5), text: "08:05", list: "08:05" },
+            { tag: "later today", seconds: at(2026, 12, 21, 23, 59), text: "23:59", list: "23:59" },
+            { tag: "yesterday", seconds: at(2026, 12, 20, 23, 59), text: "12-20 23:59", list: "12-20" },
+            { tag: "this year", seconds: at(2026, 1, 1, 0, 0), text: "01-01 00:00", list: "01-01" },
+            { tag: "last year", seconds: at(2025, 12, 31, 23, 59), text: "2025-12-31 23:59", list: "2025-12-31" },
+            { tag: "same day, another year", seconds: at(2025, 12, 21, 10, 30), text: "2025-12-21 10:30",
+              list: "2025-12-21" },
+            { tag: "no time", seconds: 0, text: "", list: "" }
         ]
     }
 
     function test_messageTime(row) {
         compare(Dates.messageTime(row.seconds, now), row.text)
+        compare(Dates.listTime(row.seconds, now), row.list)
     }
 
     function test_separator_data() {

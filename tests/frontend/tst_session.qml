@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import "../../qml/session"
 import "../../qml/logic/ChatLogic.js" as Logic
+import "../../qml/logic/MessagePreview.js" as Preview
 
 TestCase {
     id: test
@@ -159,7 +160,10 @@ TestCase {
         compare(fake.notifier.shown.length, 2)
         compare(fake.notifier.shown[0][0], "7")
         compare(fake.notifier.shown[0][2], "hello there")
-        compare(fake.notifier.shown[1][2], session.notifications.kinds.img)
+        compare(fake.notifier.shown[1][2], "[图片]")
+        // The conversation list says the same.
+        var listed = session.chats.model.get(session.chats.rowOf("7"))
+        compare(Preview.text(listed.previewType, listed.preview), "[图片]")
 
         session.notifications.windowActive = true
         session.chats.openChat("7", "user", "Bob")
