@@ -5,6 +5,7 @@
 
 #include "im/loginserver.h"
 #include "web/sigwebengnie.h"
+#include "web/webwindowsquit.h"
 #include "webservices/oanetworkmanager.h"
 #include "webservices/oarequest.h"
 #include "webservices/replylimit.h"
@@ -18,6 +19,10 @@ void WebRunPlatform::_vNewWindows(QString url, QString title1, bool maxshow, QSt
     auto* window = new sigWebEngnie(url, title1, maxshow, urlHead);
     connect(window, &sigWebEngnie::_sig_callBackWindow, this, &WebRunPlatform::_slot_webgetData);
     connect(window, &sigWebEngnie::_sig_closeWindow, this, &WebRunPlatform::_slot_close);
+}
+
+void WebRunPlatform::closeAllWindows() {
+    closeWebWindows();
 }
 
 void WebRunPlatform::_slot_request(QString url, QString cookie) {

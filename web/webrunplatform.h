@@ -12,6 +12,9 @@ class WebRunPlatform : public QObject {
 public:
     explicit WebRunPlatform(QObject* parent = nullptr);
 
+    // Closes every OA web window, pop-up and browser window at once, e.g. when the user logs out.
+    Q_INVOKABLE void closeAllWindows();
+
 signals:
     void _sig_webgetDatal(QString, QString, QString);
     void sigReplyMessage(QString);

@@ -54,8 +54,11 @@ QtObject {
             backend.clientVersion.openIpdatapress(latestVersionUrl, latestVersion)
     }
 
+    // The pages were opened with the session that ends here: none stays on screen for the next user.
     function clear() {
         adminRoom = ""
+        if (backend && backend.webRunPlatform && backend.webRunPlatform.closeAllWindows)
+            backend.webRunPlatform.closeAllWindows()
     }
 
     // The web channel's signal has unnamed parameters, which a Connections handler cannot take.

@@ -99,7 +99,9 @@ QtObject {
     property QtObject webRunPlatform: QtObject {
         signal _sig_webgetDatal(string first, string second, string command)
         property var opened: []
+        property int closedAll: 0
         function _vNewWindows(url, title, maxshow) { opened.push(url) }
+        function closeAllWindows() { closedAll += 1; opened = [] }
     }
 
     property QtObject download: QtObject {

@@ -318,6 +318,23 @@ TestCase {
         compare(fake.webRunPlatform.opened, ["http://127.0.0.1:8080/pages/home?JSESSIONID1=0123456789abcdef0123456789abcdef"])
     }
 
+    // Pages opened with one user's session go with it: logging out, switching user and logging in again.
+    function test_oaWindowsCloseWhenTheSessionEnds_data() {
+        return [
+            { tag: "log out", forget: false },
+            { tag: "switch user", forget: true }
+        ]
+    }
+
+    function test_oaWindowsCloseWhenTheSessionEnds(data) {
+        logIn()
+        session.oa.openWorkbench()
+        compare(fake.webRunPlatform.closedAll, 0)
+        session.logout(data.forget)
+        compare(fake.webRunPlatform.closedAll, 1)
+        compare(fake.webRunPlatform.opened, [])
+    }
+
     function test_groupPageAnswerChangesMembersOfThatRoomOnly() {
         logIn()
         fake.imLogin.sigGetConReason("即时通讯服务连接成功")

@@ -10,8 +10,12 @@
 #include "support/fakeoaserver.h"
 #include "support/logcapture.h"
 #include "support/testenvironment.h"
+#include "web/browser.h"
+#include "web/browserwindow.h"
 #include "web/interface.h"
 #include "web/sigwebengnie.h"
+#include "web/tabwidget.h"
+#include "web/webieplatform.h"
 #include "web/webrunplatform.h"
 #include "webservices/transdata.h"
 #include "webtesthelpers.h"
@@ -210,6 +214,34 @@ private slots:
         QVERIFY(WebRunPlatform()._slot_returnStat());  // one flag for the process
         platform._slot_setStat(true);
         QVERIFY(!platform._slot_returnStat());
+    }
+
+    // At logout the pages of the user who leaves go, whatever opened them; a browser with several tabs
+    // does not stop to ask.
+    void closeAllWindowsTakesEveryWebWindowAway() {
+        WebRunPlatform platform;
+        QPointer<sigWebEngnie> first = open(platform, QStringLiteral("/first"), false);
+        QPointer<sigWebEngnie> second = open(platform, QStringLiteral("/second"), false);
+        QVERIFY(first && second);
+        first->page()->runJavaScript(QStringLiteral("window.open('/popup')"));
+        QPointer<sigWebEngnie> popup;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = windowAt(QStringLiteral("/popup"))) != nullptr, 20000);
+        WebIEPlatform browserEntry;
+        browserEntry._vNewWindows_ZELKbrowser(server.url(QStringLiteral("/tabs?JSESSIONID1=S")), QString(),
+                                              false);
+        QPointer<BrowserWindow> browser = browserEntry.browser().windows().value(0);
+        QVERIFY(browser);
+        browser->tabWidget()->createTab();
+        QCOMPARE(browser->tabWidget()->count(), 2);
+
+        QSignalSpy closes(&platform, &WebRunPlatform::_sig_close);
+        platform.closeAllWindows();
+        QVERIFY(!first->isVisible() && !second->isVisible() && !popup->isVisible() && !browser->isVisible());
+        webtest::flushDeletions();
+        QTRY_VERIFY_WITH_TIMEOUT(!first && !second && !popup && !browser, 20000);
+        QCOMPARE(closes.count(), 2);
+        QVERIFY(browserEntry.browser().windows().isEmpty());
+        QVERIFY(topLevels<QWebEngineView>().isEmpty());
     }
 
     void childWindowFollowsMaximiseFlag_data() {
