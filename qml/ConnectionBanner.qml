@@ -9,14 +9,17 @@ Rectangle {
     property var im
     readonly property var status: Status.of(im)
     visible: im.wantOnline && status.kind !== "online"
-    implicitHeight: visible ? row.implicitHeight + Theme.gap : 0
+    // The row's height, not its implicitHeight: reading a layout's implicitHeight lays it out again on the
+    // spot, and the wrapped text then loops back into this binding.
+    implicitHeight: visible ? row.height + Theme.gap : 0
     color: Theme.banner
 
     RowLayout {
         id: row
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.top: parent.top
+        anchors.topMargin: Theme.gap / 2
         anchors.leftMargin: Theme.gap
         anchors.rightMargin: Theme.gap / 2
         spacing: Theme.gap / 2

@@ -140,6 +140,7 @@ Rectangle {
 
     LoginSetting {
         id: settings
+        objectName: "loginSettings"
         backend: page.session.backend
         onAccepted: serverLabel.address = page.account.oaAddressSetting()
     }

@@ -7,10 +7,10 @@ Dialog {
     id: dialog
     property var backend
     modal: true
-    title: qsTr("服务器设置")
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 26, parent ? parent.width - Theme.em * 2 : Theme.em * 26)
-    height: Math.min(implicitHeight, parent ? parent.height - Theme.em * 2 : implicitHeight)
+    // A short window shrinks the dialog to its margins; the form then scrolls.
+    margins: Theme.em
 
     function load() {
         address.text = backend.readSetting("login", "dnsip")
@@ -23,42 +23,62 @@ Dialog {
 
     onAboutToShow: load()
 
-    contentItem: GridLayout {
-        columns: 2
-        columnSpacing: 12
-        rowSpacing: 8
-        Label { text: qsTr("OA地址") }
-        TextField { id: address; Layout.fillWidth: true; placeholderText: "http://oa.example:8080"; selectByMouse: true }
-        Label {
-            Layout.columnSpan: 2
-            text: qsTr("未填写OA地址时按所选网络使用下面的地址：")
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            color: Theme.muted
-            font.pixelSize: Theme.smallFont
-        }
-        Label { text: qsTr("网络") }
-        ComboBox { id: network; Layout.fillWidth: true; model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")] }
-        Label { text: qsTr("内网地址") }
-        TextField { id: inner; Layout.fillWidth: true; selectByMouse: true }
-        Label { text: qsTr("外网地址") }
-        TextField { id: outer; Layout.fillWidth: true; selectByMouse: true }
-        Label { text: qsTr("测试网地址") }
-        TextField { id: test; Layout.fillWidth: true; selectByMouse: true }
-        RowLayout {
-            Layout.columnSpan: 2
-            Layout.alignment: Qt.AlignRight
-            Button { text: qsTr("取消"); onClicked: dialog.reject() }
-            Button {
-                text: qsTr("保存")
-                highlighted: true
-                onClicked: {
-                    backend.writeSetting("login", "dnsip", address.text.trim())
-                    backend.writeSetting("login", "oainnet", inner.text.trim())
-                    backend.writeSetting("login", "oaoutnet", outer.text.trim())
-                    backend.writeSetting("login", "oatestnet", test.text.trim())
-                    backend.writeSetting("login", "useroutnetlogin", String(network.currentIndex))
-                    dialog.accept()
+    // The title is part of the form: a title bar's label answering a width change late loops the dialog's
+    // height binding.
+    contentItem: Flickable {
+        implicitHeight: form.height
+        contentHeight: form.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        GridLayout {
+            id: form
+            width: dialog.availableWidth
+            // Narrow: each label above its field.
+            columns: width < Theme.em * 20 ? 1 : 2
+            columnSpacing: 12
+            rowSpacing: 8
+            Label {
+                Layout.columnSpan: form.columns
+                Layout.fillWidth: true
+                text: qsTr("服务器设置")
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Label { text: qsTr("OA地址") }
+            TextField { id: address; Layout.fillWidth: true; placeholderText: "http://oa.example:8080"; selectByMouse: true }
+            Label {
+                Layout.columnSpan: form.columns
+                text: qsTr("未填写OA地址时按所选网络使用下面的地址：")
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.muted
+                font.pixelSize: Theme.smallFont
+            }
+            Label { text: qsTr("网络") }
+            ComboBox { id: network; Layout.fillWidth: true; model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")] }
+            Label { text: qsTr("内网地址") }
+            TextField { id: inner; Layout.fillWidth: true; selectByMouse: true }
+            Label { text: qsTr("外网地址") }
+            TextField { id: outer; Layout.fillWidth: true; selectByMouse: true }
+            Label { text: qsTr("测试网地址") }
+            TextField { id: test; Layout.fillWidth: true; selectByMouse: true }
+            RowLayout {
+                Layout.columnSpan: form.columns
+                Layout.alignment: Qt.AlignRight
+                Button { text: qsTr("取消"); onClicked: dialog.reject() }
+                Button {
+                    text: qsTr("保存")
+                    highlighted: true
+                    onClicked: {
+                        backend.writeSetting("login", "dnsip", address.text.trim())
+                        backend.writeSetting("login", "oainnet", inner.text.trim())
+                        backend.writeSetting("login", "oaoutnet", outer.text.trim())
+                        backend.writeSetting("login", "oatestnet", test.text.trim())
+                        backend.writeSetting("login", "useroutnetlogin", String(network.currentIndex))
+                        dialog.accept()
+                    }
                 }
             }
         }

@@ -9,7 +9,9 @@ Rectangle {
     property var session
     signal editSignature()
     signal openMenu(Item anchor)
-    implicitHeight: content.implicitHeight + Theme.gap * 2
+    // The row's height, not its implicitHeight: reading a layout's implicitHeight lays it out again on the
+    // spot, which loops back into this binding.
+    implicitHeight: content.height + Theme.gap * 2
     color: Theme.accent
 
     readonly property var status: Status.of(session.im)

@@ -16,8 +16,10 @@ Rectangle {
     color: Theme.panel
 
     readonly property var chats: session.chats
+    // The narrowest panel that shows the list and the conversation side by side.
+    readonly property int twoPaneWidth: Math.round(Theme.em * 33.5)
     // Too narrow for both panes: the list, or the open conversation with a way back.
-    readonly property bool narrow: width < Math.round(Theme.em * 33.5)
+    readonly property bool narrow: width < twoPaneWidth
     readonly property bool chatOpen: chats.openConversation.length > 0
 
     SplitView {

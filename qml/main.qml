@@ -10,8 +10,8 @@ import "logic/ChatLogic.js" as Logic
 // trayIconTriggered() on it.
 ApplicationWindow {
     id: root
-    // The smallest window the pages are laid out for; never more than the screen offers.
-    minimumWidth: Math.min(Math.round(Theme.em * 34), Screen.desktopAvailableWidth)
+    // The smallest window the pages are laid out for (one pane at a time); never more than the screen offers.
+    minimumWidth: Math.min(Math.round(Theme.em * 20), Screen.desktopAvailableWidth)
     minimumHeight: Math.min(Math.round(Theme.em * 26), Screen.desktopAvailableHeight)
     visible: true
     palette.dark: Theme.accent

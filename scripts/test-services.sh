@@ -1,6 +1,7 @@
 # Sourced by the test and demo scripts: a private Xvfb display and a private PulseAudio server,
 # both on temporary sockets, stopped by PID when the calling shell exits.
-# Exports BRIMLO_TEST_DISPLAY (for tests that need a real X display) and PULSE_SERVER.
+# Exports BRIMLO_TEST_DISPLAY (for tests that need a real X display), BRIMLO_TEST_SMALL_DISPLAY (the same
+# with an 800x600 screen) and PULSE_SERVER.
 
 start_test_services() {
     services_dir=$(mktemp -d /tmp/brimlo-services-XXXXXX)
@@ -8,12 +9,21 @@ start_test_services() {
     trap stop_test_services EXIT
 
     if command -v Xvfb >/dev/null; then
-        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$services_dir/display" \
-            >"$services_dir/xvfb.log" 2>&1 &
-        service_pids+=($!)
-        for _ in $(seq 100); do [ -s "$services_dir/display" ] && break; sleep 0.05; done
-        if [ -s "$services_dir/display" ]; then
-            export BRIMLO_TEST_DISPLAY=":$(head -n1 "$services_dir/display")"
+        # A usual screen, and a small one (800x600) for the layout at its tightest.
+        for screen in 1280x1024 800x600; do
+            Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$services_dir/display-$screen" \
+                >"$services_dir/xvfb-$screen.log" 2>&1 &
+            service_pids+=($!)
+        done
+        for _ in $(seq 100); do
+            [ -s "$services_dir/display-1280x1024" ] && [ -s "$services_dir/display-800x600" ] && break
+            sleep 0.05
+        done
+        if [ -s "$services_dir/display-1280x1024" ]; then
+            export BRIMLO_TEST_DISPLAY=":$(head -n1 "$services_dir/display-1280x1024")"
+        fi
+        if [ -s "$services_dir/display-800x600" ]; then
+            export BRIMLO_TEST_SMALL_DISPLAY=":$(head -n1 "$services_dir/display-800x600")"
         fi
     fi
 

@@ -8,15 +8,33 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtTest>
 
 #include "app/startup.h"
 #include "app/translator.h"
+#include "support/logcapture.h"
 #include "support/testenvironment.h"
 
 namespace {
 
 constexpr qreal kSlack = 1.0;
+
+// Warnings that show a fault in the front end: a page that writes one is not finished.
+QStringList qmlFaults(const QStringList& lines) {
+    static const char* const kinds[] = {"Binding loop detected", "TypeError", "ReferenceError",
+                                        "is undefined"};
+    QStringList faults;
+    for (const QString& line : lines) {
+        for (const char* kind : kinds) {
+            if (line.contains(QLatin1String(kind))) {
+                faults << line;
+                break;
+            }
+        }
+    }
+    return faults;
+}
 
 bool isA(const QObject* object, const char* className) {
     for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
@@ -161,17 +179,26 @@ class TestLayout : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void opensWithinTheAvailableScreen();
     void nothingCoveredOrCut_data();
     void nothingCoveredOrCut();
 
 private:
     QObject* feature(const char* name) const { return m_session->property(name).value<QObject*>(); }
+    QObject* named(const char* objectName) const {
+        return m_window->findChild<QObject*>(QLatin1String(objectName));
+    }
+    bool shownItem(const char* objectName) const;
     QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
     void showMainPanel();
+    void openRoom();
+    void expectNoQmlFaults();
 
+    std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
     QObject* m_session = nullptr;
+    bool m_panelFilled = false;
 };
 
 QVariant TestLayout::invoke(QObject* target, const char* function, const QVariantList& args) {
@@ -192,9 +219,26 @@ QVariant TestLayout::invoke(QObject* target, const char* function, const QVarian
     return result;
 }
 
+bool TestLayout::shownItem(const char* objectName) const {
+    const auto* item = qobject_cast<const QQuickItem*>(named(objectName));
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (!at->isVisible() || at->width() < 0.5 || at->height() < 0.5) {
+            return false;
+        }
+    }
+    return item != nullptr;
+}
+
+void TestLayout::expectNoQmlFaults() {
+    const QStringList faults = qmlFaults(m_log->lines());
+    m_log->clear();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
 void TestLayout::initTestCase() {
     QCoreApplication::installTranslator(Translator::instance());
     registerCreatableTypes();
+    m_log = std::make_unique<LogCapture>();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     publishBackEnd(m_engine->rootContext());
     QObject::connect(Translator::instance(), &Translator::languageChanged, m_engine.get(),
@@ -206,11 +250,35 @@ void TestLayout::initTestCase() {
     m_session = m_window->findChild<QObject*>(QStringLiteral("session"));
     QVERIFY(m_session);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    expectNoQmlFaults();
 }
 
 void TestLayout::cleanupTestCase() {
     Translator::instance()->load(QStringLiteral("zh"));
+    QTest::qWait(50);
     m_engine.reset();
+    expectNoQmlFaults();
+    m_log.reset();
+}
+
+// A first start (nothing remembered) opens the whole window inside the screen's free area, and the
+// smallest window fits it too.
+void TestLayout::opensWithinTheAvailableScreen() {
+    if (testenv::hasDisplay() && qgetenv("BRIMLO_TEST_SCREEN") == "small") {
+        QCOMPARE(m_window->screen()->geometry().size() * m_window->screen()->devicePixelRatio(),
+                 QSize(800, 600));
+    }
+    const QRect available = m_window->screen()->availableGeometry();
+    const QRect opened = m_window->frameGeometry();
+    QVERIFY2(available.contains(opened), qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
+                                                        .arg(opened.x())
+                                                        .arg(opened.y())
+                                                        .arg(opened.width())
+                                                        .arg(opened.height())
+                                                        .arg(available.width())
+                                                        .arg(available.height())));
+    QVERIFY(m_window->minimumWidth() <= available.width());
+    QVERIFY(m_window->minimumHeight() <= available.height());
 }
 
 // The main panel as after a login, with what takes most room: a long name and signature, unread counts,
@@ -234,9 +302,7 @@ void TestLayout::showMainPanel() {
     invoke(chats, "onSingleMessage",
            {payload("text", QStringLiteral("下午三点的评审会改到 302 会议室。"), "t-1"), "5"});
     invoke(chats, "onSingleMessage", {payload("text", QStringLiteral("收到"), "t-2"), "6"});
-    QObject* panel = m_window->findChild<QObject*>(QStringLiteral("mainWindow"));
-    QVERIFY(panel);
-    invoke(panel, "open", {room, "group", QStringLiteral("产品评审小组")});
+    openRoom();
     const QString routing = room + QStringLiteral("/2pq5/2pq1@127.0.0.1/PC1/id");
     const QJsonObject file{{"file_name", QStringLiteral("2024 年度预算（修订版）.xlsx")},
                            {"file_size", 482113},
@@ -247,30 +313,71 @@ void TestLayout::showMainPanel() {
     invoke(chats, "onGroupMessage",
            {routing,
             payload("text", QStringLiteral("好的，我把预算表放在群里了，请大家在周五之前看一下。"), "t-3")});
+    m_panelFilled = true;
 }
 
+void TestLayout::openRoom() {
+    QObject* panel = named("mainWindow");
+    QVERIFY(panel);
+    invoke(panel, "open",
+           {QStringLiteral("1700@conference.127.0.0.1"), "group", QStringLiteral("产品评审小组")});
+}
+
+// Pages: the login form, with its server settings open; the list alone and a conversation alone with its way
+// back (one pane, in the smallest window); list and conversation side by side in the narrowest window that
+// shows both.
 void TestLayout::nothingCoveredOrCut_data() {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("loggedIn");
-    QTest::newRow("login zh") << "zh" << false;
-    QTest::newRow("login en") << "en" << false;
-    QTest::newRow("main zh") << "zh" << true;
-    QTest::newRow("main en") << "en" << true;
+    QTest::addColumn<QString>("page");
+    for (const char* language : {"zh", "en"}) {
+        for (const char* page : {"login", "server settings", "list", "chat", "two panes"}) {
+            QTest::addRow("%s %s", page, language) << language << page;
+        }
+    }
 }
 
 void TestLayout::nothingCoveredOrCut() {
     QFETCH(QString, language);
-    QFETCH(bool, loggedIn);
+    QFETCH(QString, page);
     Translator::instance()->load(language);
-    if (loggedIn && feature("account")->property("state").toString() != QLatin1String("in")) {
+    QObject* account = feature("account");
+    const bool loginPage = page == QLatin1String("login") || page == QLatin1String("server settings");
+    if (loginPage) {
+        account->setProperty("state", QStringLiteral("out"));
+    } else if (!m_panelFilled) {
         showMainPanel();
+    } else {
+        account->setProperty("state", QStringLiteral("in"));
     }
-    if (!loggedIn) {
-        feature("account")->setProperty("state", QStringLiteral("out"));
+    QSize size(m_window->minimumWidth(), m_window->minimumHeight());
+    if (page == QLatin1String("list")) {
+        invoke(feature("chats"), "closeChat");
+    } else if (!loginPage) {
+        openRoom();
     }
-    m_window->resize(m_window->minimumWidth(), m_window->minimumHeight());
-    QTRY_COMPARE(m_window->width(), m_window->minimumWidth());
+    if (page == QLatin1String("two panes")) {
+        const int width = named("mainWindow")->property("twoPaneWidth").toInt();
+        // Some screens have no room for two (800x600 at 200 %).
+        if (width > m_window->screen()->availableGeometry().width()) {
+            QSKIP("the screen is narrower than two panes need");
+        }
+        size.setWidth(qMax(size.width(), width));
+    }
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    QObject* dialog = named("loginSettings");
+    QVERIFY(dialog);
+    dialog->setProperty("visible", page == QLatin1String("server settings"));
     QTest::qWait(300);
+    if (!loginPage) {
+        const bool onePane = page != QLatin1String("two panes");
+        QCOMPARE(named("mainWindow")->property("narrow").toBool(), onePane);
+        QCOMPARE(shownItem("listPane"), page != QLatin1String("chat"));
+        QCOMPARE(shownItem("chatView"), page != QLatin1String("list"));
+        QCOMPARE(shownItem("backButton"), page == QLatin1String("chat"));
+    }
+    const QRect available = m_window->screen()->availableGeometry();
+    QVERIFY2(available.contains(m_window->frameGeometry()), "the window reaches beyond the screen");
     const QRectF window(0, 0, m_window->width(), m_window->height());
     QStringList faults;
     check(m_window->contentItem(), window, faults);
@@ -286,6 +393,7 @@ void TestLayout::nothingCoveredOrCut() {
                                               .arg(m_window->height())
                                               .arg(m_window->devicePixelRatio()) +
                                           faults.join(QLatin1Char('\n'))));
+    expectNoQmlFaults();
 }
 
 BRIMLO_TEST_MAIN(TestLayout)

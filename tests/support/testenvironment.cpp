@@ -35,9 +35,11 @@ void prepare() {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    if (qgetenv("BRIMLO_TEST_PLATFORM") == "xcb" && !qEnvironmentVariableIsEmpty("BRIMLO_TEST_DISPLAY")) {
+    const QByteArray display = qgetenv(qgetenv("BRIMLO_TEST_SCREEN") == "small" ? "BRIMLO_TEST_SMALL_DISPLAY"
+                                                                                : "BRIMLO_TEST_DISPLAY");
+    if (qgetenv("BRIMLO_TEST_PLATFORM") == "xcb" && !display.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", qgetenv("BRIMLO_TEST_DISPLAY"));
+        qputenv("DISPLAY", display);
     }
     setIfUnset("QT_QPA_PLATFORM", "offscreen");
     setIfUnset("QT_QUICK_BACKEND", "software");

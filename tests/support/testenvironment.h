@@ -14,7 +14,8 @@ QString home();
 QString documentsFolder();  // home() + "/Documents"
 QString dataFolder();       // documentsFolder() + "/brimlo_zelk"
 // True when the test asked for a real X display (BRIMLO_TEST_PLATFORM=xcb in its ctest environment) and
-// the test script provided one (BRIMLO_TEST_DISPLAY); the test then runs on it instead of offscreen.
+// the test script provided one (BRIMLO_TEST_DISPLAY; with BRIMLO_TEST_SCREEN=small the 800x600 one,
+// BRIMLO_TEST_SMALL_DISPLAY); the test then runs on it instead of offscreen.
 bool hasDisplay();
 
 }  // namespace testenv
