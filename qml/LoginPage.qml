@@ -63,9 +63,12 @@ Rectangle {
                 anchors.margins: Theme.em * 1.5
                 spacing: Theme.gap
 
+                // Drawn from its SVG at the screen's pixel density: sharp at any scale.
                 Image {
+                    objectName: "logo"
                     Layout.alignment: Qt.AlignHCenter
-                    source: "qrc:/resource/window_logo.png"
+                    source: "qrc:/resource/logo.svg"
+                    sourceSize.width: Theme.em * 3
                     sourceSize.height: Theme.em * 3
                     fillMode: Image.PreserveAspectFit
                 }
