@@ -173,13 +173,11 @@ Rectangle {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 2
-                    ToolButton {
+                    IconButton {
                         id: emojiButton
                         objectName: "emojiButton"
-                        icon.source: "qrc:/resource/icons/emoji.svg"
-                        Accessible.name: qsTr("表情")
-                        ToolTip.visible: hovered
-                        ToolTip.text: qsTr("表情")
+                        iconName: "emoji"
+                        text: qsTr("表情")
                         onClicked: emojiPicker.open()
                         EmojiPicker {
                             id: emojiPicker
@@ -190,31 +188,54 @@ Rectangle {
                             }
                         }
                     }
-                    ToolButton { text: qsTr("文件"); onClicked: view.chooseFile(Logic.TYPE_FILE) }
-                    ToolButton { text: qsTr("图片"); onClicked: view.chooseFile(Logic.TYPE_IMG) }
-                    ToolButton { text: qsTr("截图"); onClicked: view.transfers.startScreenshot(view.conversation) }
-                    ToolButton {
-                        text: view.transfers.recording ? qsTr("发送语音") : qsTr("语音")
+                    IconButton {
+                        objectName: "fileButton"
+                        iconName: "file"
+                        text: qsTr("发送文件")
+                        onClicked: view.chooseFile(Logic.TYPE_FILE)
+                    }
+                    IconButton {
+                        objectName: "pictureButton"
+                        iconName: "picture"
+                        text: qsTr("发送图片")
+                        onClicked: view.chooseFile(Logic.TYPE_IMG)
+                    }
+                    IconButton {
+                        objectName: "screenshotButton"
+                        iconName: "screenshot"
+                        text: qsTr("截图")
+                        onClicked: view.transfers.startScreenshot(view.conversation)
+                    }
+                    IconButton {
+                        objectName: "voiceButton"
+                        iconName: view.transfers.recording ? "stop" : "microphone"
+                        text: view.transfers.recording ? qsTr("发送语音") : qsTr("录制语音")
                         onClicked: view.transfers.recording ? view.transfers.stopRecording(view.conversation, true)
                                                              : view.transfers.startRecording()
                     }
-                    ToolButton {
+                    IconButton {
+                        objectName: "cancelVoiceButton"
                         visible: view.transfers.recording
+                        iconName: "cancel"
                         text: qsTr("取消")
                         onClicked: view.transfers.stopRecording(view.conversation, false)
                     }
-                    ToolButton {
+                    IconButton {
+                        objectName: "shakeButton"
                         visible: !view.group
-                        text: qsTr("抖动")
+                        iconName: "shake"
+                        text: qsTr("发送抖动")
                         onClicked: view.chats.sendShake(view.conversation)
                     }
                     Row {
                         visible: view.transfers.recording
+                        height: emojiButton.height
                         spacing: Theme.gap / 2
-                        topPadding: Theme.gap / 2
+                        leftPadding: Theme.gap / 2
                         Icon { name: "recording"; size: Theme.em * 0.8; anchors.verticalCenter: parent.verticalCenter }
                         Label {
                             objectName: "recordingTime"
+                            anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("正在录音 %1″").arg(view.transfers.recordingSeconds)
                             textFormat: Text.PlainText
                             color: Theme.danger
@@ -250,11 +271,12 @@ Rectangle {
                             }
                         }
                     }
-                    Button {
+                    IconButton {
                         objectName: "sendButton"
                         Layout.alignment: Qt.AlignBottom
+                        accent: true
+                        iconName: "send"
                         text: qsTr("发送")
-                        highlighted: true
                         enabled: input.text.trim().length > 0
                         onClicked: view.send()
                     }

@@ -17,6 +17,8 @@ QtObject {
     readonly property color banner: "#fff4d6"
     readonly property color accentText: "#ffffff"
     readonly property color accentTextMuted: "#dce8ff"
+    // Icons of flat buttons at rest.
+    readonly property color icon: "#56627a"
     readonly property int radius: 6
 
     property FontMetrics metrics: FontMetrics {}

@@ -152,6 +152,22 @@
         <source>查看成员</source>
         <translation>Members</translation>
     </message>
+    <message>
+        <source>发送文件</source>
+        <translation>Send a file</translation>
+    </message>
+    <message>
+        <source>发送图片</source>
+        <translation>Send a picture</translation>
+    </message>
+    <message>
+        <source>录制语音</source>
+        <translation>Record a voice note</translation>
+    </message>
+    <message>
+        <source>发送抖动</source>
+        <translation>Send a shake</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>

@@ -152,6 +152,22 @@
         <source>查看成员</source>
         <translation>查看成员</translation>
     </message>
+    <message>
+        <source>发送文件</source>
+        <translation>发送文件</translation>
+    </message>
+    <message>
+        <source>发送图片</source>
+        <translation>发送图片</translation>
+    </message>
+    <message>
+        <source>录制语音</source>
+        <translation>录制语音</translation>
+    </message>
+    <message>
+        <source>发送抖动</source>
+        <translation>发送抖动</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>

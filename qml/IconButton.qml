@@ -1,0 +1,36 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A flat button that shows one of the program's icons (resource/icons). Its text is not drawn: it is the
+// tooltip and the name a screen reader says.
+ToolButton {
+    id: button
+    property string iconName
+    // Filled with the accent colour: the composer's send button.
+    property bool accent: false
+
+    display: AbstractButton.IconOnly
+    padding: Math.round(Theme.gap / 2)
+    implicitWidth: Math.round(Theme.em * 2)
+    implicitHeight: implicitWidth
+    icon.source: iconName.length > 0 ? "qrc:/resource/icons/" + iconName + ".svg" : ""
+    // Not icon.height: icon.width: the icon is one value, so that binding would loop.
+    readonly property int iconSize: Math.round(Theme.em * 1.2)
+    icon.width: iconSize
+    icon.height: iconSize
+    icon.color: accent ? Theme.accentText : hovered || visualFocus ? Theme.accent : Theme.icon
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.name: text
+    ToolTip.visible: hovered && text.length > 0
+    ToolTip.delay: 600
+    ToolTip.text: text
+
+    background: Rectangle {
+        radius: button.accent ? height / 2 : Theme.radius
+        color: button.accent ? (button.down ? Theme.accentDark : Theme.accent)
+                             : button.down ? Theme.line : button.hovered ? Theme.panel : "transparent"
+        border.width: button.visualFocus ? 2 : 0
+        border.color: button.accent ? Theme.accentDark : Theme.accent
+    }
+}
