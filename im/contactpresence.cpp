@@ -8,6 +8,7 @@
 
 #include "im/logging.h"
 #include "im/loginserver.h"
+#include "local/deploymentsettings.h"
 #include "local/processwide.h"
 
 namespace {
@@ -15,6 +16,19 @@ namespace {
 const QString kOnline = QStringLiteral("online");
 const QString kAway = QStringLiteral("away");
 const QString kOffline = QStringLiteral("offline");
+const QString kInvisible = QStringLiteral("invisible");
+
+const QString& nameOf(OwnPresence::Status status) {
+    return status == OwnPresence::Status::Away        ? kAway
+           : status == OwnPresence::Status::Invisible ? kInvisible
+                                                      : kOnline;
+}
+
+QString supportName(int support) {
+    return support == 1   ? QStringLiteral("supported")
+           : support == 2 ? QStringLiteral("unsupported")
+                          : QStringLiteral("unknown");
+}
 
 int rank(const QString& status) {
     return status == kOnline ? 2 : status == kAway ? 1 : 0;
@@ -47,6 +61,17 @@ QString accountOf(const gloox::JID& jid) {
     return QString::fromStdString(jid.username());
 }
 
+void askToSeeAccounts(gloox::Client& client, const QList<QString>& accounts) {
+    for (const QString& account : accounts) {
+        gloox::JID contact;
+        contact.setUsername(account.toStdString());
+        contact.setServer(client.jid().server());
+        if (ContactPresence::isOrganisationAccount(contact, client.jid())) {
+            askToSee(client, contact);
+        }
+    }
+}
+
 }  // namespace
 
 ContactPresence* ContactPresence::m_instance = nullptr;
@@ -59,6 +84,9 @@ ContactPresence::ContactPresence(QObject* parent) : QObject(parent) {
     if (QCoreApplication::instance() != nullptr) {
         moveToThread(QCoreApplication::instance()->thread());
     }
+    connect(
+        LoginServer::getInstance(), &LoginServer::clientBuilt, this,
+        [this](gloox::Client* client) { prepare(client); }, Qt::DirectConnection);
     connect(
         LoginServer::getInstance(), &LoginServer::clientConnected, this,
         [this](gloox::Client* client) { follow(client); }, Qt::DirectConnection);
@@ -88,14 +116,75 @@ bool ContactPresence::isOrganisationAccount(const gloox::JID& jid, const gloox::
            account.match(accountOf(jid)).hasMatch();
 }
 
+// Building thread, before the client's receive loop starts.
+void ContactPresence::prepare(gloox::Client* client) {
+    OwnPresence::Hooks hooks;
+    hooks.wanted = [this] { return static_cast<OwnPresence::Status>(m_own.load()); };
+    hooks.report = [this, client](OwnPresence::Event event) { handleOwnPresenceEvent(client, event); };
+    hooks.acceptsCertificate = [](const gloox::CertInfo& info) {
+        return LoginServer::getInstance()->onTLSConnect(info);
+    };
+    auto own = std::make_unique<OwnPresence>(*client, deploymentsettings::conferenceHost().toStdString(),
+                                             std::move(hooks));
+    std::lock_guard<std::mutex> locker(m_ownPresenceLock);
+    m_ownPresence[client] = std::move(own);
+}
+
+OwnPresence* ContactPresence::ownPresenceOf(gloox::Client* client) {
+    std::lock_guard<std::mutex> locker(m_ownPresenceLock);
+    const auto found = m_ownPresence.find(client);
+    return found == m_ownPresence.end() ? nullptr : found->second.get();
+}
+
 // Receive thread, once per client that has logged in (login and every relogin).
 void ContactPresence::follow(gloox::Client* client) {
     m_client.store(client);
     QMetaObject::invokeMethod(
-        this, [this] { forgetAll(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            forgetAll();
+            watchAgain();
+        },
+        Qt::QueuedConnection);
     client->rosterManager()->registerRosterListener(this, true);
-    if (m_away.load()) {
-        client->setPresence(gloox::Presence::Away, 1, gloox::EmptyString);
+    if (OwnPresence* own = ownPresenceOf(client)) {
+        own->start();
+    }
+}
+
+// Receive thread of client.
+void ContactPresence::handleOwnPresenceEvent(gloox::Client* client, OwnPresence::Event event) {
+    if (client != m_client.load()) {
+        return;
+    }
+    switch (event) {
+        case OwnPresence::Event::Supported:
+            setInvisibleSupport(1);
+            break;
+        case OwnPresence::Event::Unsupported:
+            setInvisibleSupport(2);
+            break;
+        case OwnPresence::Event::FellBackOnline: {
+            qCDebug(lcIm) << "服务器不支持隐身";
+            setInvisibleSupport(2);
+            int invisible = int(OwnPresence::Status::Invisible);
+            if (m_own.compare_exchange_strong(invisible, int(OwnPresence::Status::Online))) {
+                QMetaObject::invokeMethod(
+                    this, [this] { emit ownPresenceChanged(kOnline); }, Qt::QueuedConnection);
+            }
+            break;
+        }
+        case OwnPresence::Event::Hidden:
+            qCDebug(lcIm) << "隐身";
+            break;
+    }
+}
+
+void ContactPresence::setInvisibleSupport(int support) {
+    if (m_invisibleSupport.exchange(support) != support) {
+        QMetaObject::invokeMethod(
+            this, [this, support] { emit invisibleSupportChanged(supportName(support)); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -168,37 +257,56 @@ QString ContactPresence::presenceOf(const QString& strAccount) const {
 }
 
 void ContactPresence::watch(const QString& strAccount) {
-    gloox::Client* client = m_client.load();
-    if (client == nullptr || strAccount.isEmpty()) {
+    if (strAccount.isEmpty()) {
         return;
     }
-    LoginServer::getInstance()->runOnClientThread(client, [strAccount](gloox::Client& current) {
-        gloox::JID contact;
-        contact.setUsername(strAccount.toStdString());
-        contact.setServer(current.jid().server());
-        if (isOrganisationAccount(contact, current.jid())) {
-            askToSee(current, contact);
-        }
-    });
+    m_watched.insert(strAccount);
+    gloox::Client* client = m_client.load();
+    if (client == nullptr) {
+        return;
+    }
+    LoginServer::getInstance()->runOnClientThread(
+        client, [strAccount](gloox::Client& current) { askToSeeAccounts(current, {strAccount}); });
+}
+
+void ContactPresence::watchAgain() {
+    gloox::Client* client = m_client.load();
+    if (client == nullptr || m_watched.isEmpty()) {
+        return;
+    }
+    const QList<QString> accounts = m_watched.values();
+    LoginServer::getInstance()->runOnClientThread(
+        client, [accounts](gloox::Client& current) { askToSeeAccounts(current, accounts); });
 }
 
 bool ContactPresence::setOwnPresence(const QString& strStatus) {
-    if (strStatus != kOnline && strStatus != kAway) {
+    OwnPresence::Status status;
+    if (strStatus == kOnline) {
+        status = OwnPresence::Status::Online;
+    } else if (strStatus == kAway) {
+        status = OwnPresence::Status::Away;
+    } else if (strStatus == kInvisible && m_invisibleSupport.load() == 1) {
+        status = OwnPresence::Status::Invisible;
+    } else {
         return false;
     }
-    const bool away = strStatus == kAway;
-    if (m_away.exchange(away) != away) {
+    if (m_own.exchange(int(status)) != int(status)) {
         emit ownPresenceChanged(strStatus);
     }
     if (gloox::Client* client = m_client.load()) {
-        LoginServer::getInstance()->runOnClientThread(client, [away](gloox::Client& current) {
-            current.setPresence(away ? gloox::Presence::Away : gloox::Presence::Available, 1,
-                                gloox::EmptyString);
+        LoginServer::getInstance()->runOnClientThread(client, [this, client](gloox::Client&) {
+            if (OwnPresence* own = ownPresenceOf(client)) {
+                own->apply(static_cast<OwnPresence::Status>(m_own.load()));
+            }
         });
     }
     return true;
 }
 
 QString ContactPresence::ownPresence() const {
-    return m_away.load() ? kAway : kOnline;
+    return nameOf(static_cast<OwnPresence::Status>(m_own.load()));
+}
+
+QString ContactPresence::invisibleSupport() const {
+    return supportName(m_invisibleSupport.load());
 }

@@ -11,7 +11,7 @@ packages=(
   qml-module-qttest qml-module-qtmultimedia qml-module-qt-labs-platform qml-module-qt-labs-settings
   qml-module-qtgraphicaleffects libqt5multimedia5-plugins libqt5svg5 qt5-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libgloox-dev prosody lua-unbound openssl
+  libgloox-dev prosody prosody-modules lua-unbound openssl
   xvfb xauth xdotool pulseaudio pulseaudio-utils sox dbus-daemon
   clang nginx curl time zlib1g-dev
   fonts-noto-cjk fonts-noto-color-emoji qttranslations5-l10n python3-slixmpp

@@ -1,10 +1,14 @@
 -- Prosody on loopback for the demo and the tests: TLS with a throwaway CA and a group-chat service.
 -- BRIMLO_PROSODY_DIR holds certs/ (server.crt, server.key), data/ and the log; BRIMLO_PROSODY_PORT is the
--- client port; BRIMLO_PROSODY_OFFLINE=1 keeps messages for users who are offline.
+-- client port; BRIMLO_PROSODY_OFFLINE=1 keeps messages for users who are offline; BRIMLO_PROSODY_PRIVACY=0
+-- leaves out privacy lists (from Debian's prosody-modules), with which clients can be invisible.
 local dir = ENV_BRIMLO_PROSODY_DIR
 local modules = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "register"; "time"; "version" }
 if ENV_BRIMLO_PROSODY_OFFLINE == "1" then
   modules[#modules + 1] = "offline"
+end
+if ENV_BRIMLO_PROSODY_PRIVACY ~= "0" then
+  modules[#modules + 1] = "privacy_lists"
 end
 run_as_root = true
 data_path = dir.."/data"; pidfile = dir.."/prosody.pid"; certificates = dir.."/certs"

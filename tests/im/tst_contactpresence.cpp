@@ -39,7 +39,7 @@ class TestContactPresence : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-        QVERIFY(im.createAccounts(prosody, {"7pq2", "7pq3", "mallory"}));
+        QVERIFY(im.createAccounts(prosody, {"7pq2", "7pq3", "7pq4", "mallory"}));
         prosody.applyToEnvironment();
         QVERIFY(im.logIn(prosody.port()));
         colleague = im.connectPeer(prosody, QStringLiteral("7pq2"));
@@ -160,6 +160,16 @@ private slots:
             QVERIFY2(!ours || (!available && !xml.contains(QStringLiteral("type='subscribe'"))),
                      qPrintable(xml));
         }
+    }
+
+    // Rows shown before the connection is up ask then; the next connection asks for them.
+    void watchedWhileOfflineIsAskedOnConnect() {
+        auto later = im.connectPeer(prosody, QStringLiteral("7pq4"));
+        QVERIFY(later);
+        QVERIFY(im.logOut());
+        presence->watch(QStringLiteral("7pq4"));
+        QVERIFY(im.logIn(prosody.port()));
+        QVERIFY(xmlArrived(*later, {"type='subscribe'", "from='" + jidOf("7pq1")}));
     }
 };
 

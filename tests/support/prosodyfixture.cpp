@@ -192,7 +192,8 @@ bool ProsodyFixture::writeConfig() {
 
 QStringList ProsodyFixture::environmentForServer() const {
     return {QStringLiteral("BRIMLO_PROSODY_DIR=") + folder(),
-            QStringLiteral("BRIMLO_PROSODY_PORT=%1").arg(m_port)};
+            QStringLiteral("BRIMLO_PROSODY_PORT=%1").arg(m_port),
+            QStringLiteral("BRIMLO_PROSODY_PRIVACY=%1").arg(m_privacyLists ? 1 : 0)};
 }
 
 bool ProsodyFixture::launch() {

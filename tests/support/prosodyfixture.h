@@ -38,6 +38,9 @@ public:
     // The server's own log, for diagnostics.
     QString serverLog() const;
 
+    // Privacy lists (with which a client can be invisible) are on unless switched off before start().
+    void setPrivacyLists(bool on) { m_privacyLists = on; }
+
     // Creates an account on the running server's host (works while it runs).
     bool createAccount(const QString& user, const QString& password);
 
@@ -61,5 +64,6 @@ private:
     bool m_prepared = false;
     quint16 m_port = 0;
     pid_t m_pid = 0;
+    bool m_privacyLists = true;
     QString m_lastError;
 };
