@@ -15,6 +15,8 @@ Rectangle {
     color: Theme.accent
 
     readonly property var status: Status.of(session.im)
+    // The presence chosen for contacts, shown while connected.
+    readonly property string own: session.presence ? session.presence.own : "online"
 
     RowLayout {
         id: content
@@ -56,12 +58,14 @@ Rectangle {
                     implicitWidth: Theme.gap
                     implicitHeight: Theme.gap
                     radius: width / 2
-                    color: top.status.kind === "online" ? Theme.online : top.status.kind === "offline" ? Theme.muted : Theme.warning
+                    color: top.status.kind === "online" && top.own === "online" ? Theme.online
+                         : top.status.kind === "offline" || top.status.kind === "online" && top.own === "invisible" ? Theme.muted
+                         : Theme.warning
                 }
                 Label {
                     objectName: "imStatus"
                     Layout.fillWidth: true
-                    text: top.status.kind === "online" ? qsTr("在线")
+                    text: top.status.kind === "online" ? (top.own === "away" ? qsTr("离开") : top.own === "invisible" ? qsTr("隐身") : qsTr("在线"))
                         : top.status.kind === "connecting" ? qsTr("正在连接…")
                         : top.status.kind === "retry" ? qsTr("未连接")
                         : qsTr("离线")

@@ -116,6 +116,8 @@ Rectangle {
                             return panel.session.presence.revision >= 0 ? panel.session.presence.statusOf(uid) : ""
                         }
                         onClicked: panel.open(model.cid, model.kind, model.name)
+                        // Rows on screen ask for their partner's presence (rooms are left out by watch()).
+                        Component.onCompleted: panel.session.presence.watch(model.cid)
                     }
                     Label {
                         anchors.centerIn: parent
@@ -132,6 +134,7 @@ Rectangle {
                     delegate: ItemDelegate {
                         width: ListView.view.width
                         onClicked: panel.open(model.uid, "user", model.name)
+                        Component.onCompleted: panel.session.presence.watch(model.uid)
                         contentItem: RowLayout {
                             spacing: Theme.gap
                             Avatar {
@@ -261,6 +264,7 @@ Rectangle {
         onAbout: panel.showAbout()
         onQuit: panel.quit()
         presence: panel.session.presence.own
+        invisibleSupport: panel.session.presence.invisibleSupport
         onChoosePresence: panel.session.presence.setOwn(status)
     }
     PersonalizedSignature { id: signature; session: panel.session }

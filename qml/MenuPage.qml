@@ -9,8 +9,10 @@ Menu {
     signal about()
     signal quit()
     signal choosePresence(string status)
-    // Own presence shown to contacts: "online" or "away".
+    // Own presence shown to contacts: "online", "away" or "invisible".
     property string presence: "online"
+    // "supported", "unsupported" or "unknown": whether the server can hide one's presence.
+    property string invisibleSupport: "unknown"
     MenuItem {
         text: qsTr("在线")
         checkable: true
@@ -22,6 +24,14 @@ Menu {
         checkable: true
         checked: menu.presence === "away"
         onTriggered: menu.choosePresence("away")
+    }
+    MenuItem {
+        objectName: "invisibleItem"
+        text: menu.invisibleSupport === "unsupported" ? qsTr("隐身（服务器不支持）") : qsTr("隐身")
+        enabled: menu.invisibleSupport === "supported"
+        checkable: true
+        checked: menu.presence === "invisible"
+        onTriggered: menu.choosePresence("invisible")
     }
     MenuSeparator {}
     MenuItem { text: qsTr("切换用户"); onTriggered: menu.switchUser() }

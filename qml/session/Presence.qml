@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import "../logic/ChatLogic.js" as Logic
 
-// Contacts' presence (online, away, offline) by user id, and one's own (online or away).
+// Contacts' presence (online, away, offline) by user id, and one's own (online, away, invisible).
 QtObject {
     id: presence
 
@@ -11,6 +11,8 @@ QtObject {
     // Bumped on every change, so that bindings that call statusOf() are evaluated again.
     property int revision: 0
     property string own: "online"
+    // "supported", "unsupported" (the server cannot hide one's presence) or "unknown" (not asked yet).
+    property string invisibleSupport: "unknown"
     property var statuses: ({})
 
     function accountOf(uid) {
@@ -30,16 +32,25 @@ QtObject {
             own = status
     }
 
-    // Asks to see the presence of the people one talks with.
+    // Asks to see the presence of the people one talks with, and of the contacts on screen.
     function watch(uid) {
         if (backend && backend.presence && /^[0-9]+$/.test(String(uid)))
             backend.presence.watch(accountOf(uid))
     }
 
-    function clear() {
+    // resetOwn: another user may log in next, who starts online; a relogin keeps the chosen presence.
+    function clear(resetOwn) {
         statuses = {}
-        own = "online"
+        if (resetOwn)
+            setOwn("online")
         ++revision
+    }
+
+    Component.onCompleted: {
+        if (backend && backend.presence) {
+            own = backend.presence.ownPresence()
+            invisibleSupport = backend.presence.invisibleSupport()
+        }
     }
 
     property Connections changes: Connections {
@@ -53,6 +64,12 @@ QtObject {
                 next[strAccount] = strStatus
             presence.statuses = next
             ++presence.revision
+        }
+        function onOwnPresenceChanged(strStatus) {
+            presence.own = strStatus
+        }
+        function onInvisibleSupportChanged(strSupport) {
+            presence.invisibleSupport = strSupport
         }
     }
 

@@ -109,7 +109,7 @@ QtObject {
         transfers.clear()
         groups.clear()
         contacts.clear()
-        presence.clear()
+        presence.clear(!!forgetPassword)
         search.clear()
         oa.clear()
     }

@@ -468,6 +468,14 @@
         <source>未连接</source>
         <translation>Not connected</translation>
     </message>
+    <message>
+        <source>离开</source>
+        <translation>Away</translation>
+    </message>
+    <message>
+        <source>隐身</source>
+        <translation>Invisible</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -533,6 +541,14 @@
     <message>
         <source>离开</source>
         <translation>Away</translation>
+    </message>
+    <message>
+        <source>隐身</source>
+        <translation>Invisible</translation>
+    </message>
+    <message>
+        <source>隐身（服务器不支持）</source>
+        <translation>Invisible (not offered by the server)</translation>
     </message>
 </context>
 <context>

@@ -468,6 +468,14 @@
         <source>未连接</source>
         <translation>未连接</translation>
     </message>
+    <message>
+        <source>离开</source>
+        <translation>离开</translation>
+    </message>
+    <message>
+        <source>隐身</source>
+        <translation>隐身</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -533,6 +541,14 @@
     <message>
         <source>离开</source>
         <translation>离开</translation>
+    </message>
+    <message>
+        <source>隐身</source>
+        <translation>隐身</translation>
+    </message>
+    <message>
+        <source>隐身（服务器不支持）</source>
+        <translation>隐身（服务器不支持）</translation>
     </message>
 </context>
 <context>

@@ -55,15 +55,20 @@ QtObject {
 
     property QtObject presence: QtObject {
         signal presenceChanged(string strAccount, string strStatus)
+        signal ownPresenceChanged(string strStatus)
+        signal invisibleSupportChanged(string strSupport)
         property var watched: []
         property var own: []
+        property string support: "unknown"
         function watch(account) { watched.push(account) }
         function setOwnPresence(status) {
-            if (status !== "online" && status !== "away")
+            if (status !== "online" && status !== "away" && !(status === "invisible" && support === "supported"))
                 return false
             own.push(status)
             return true
         }
+        function ownPresence() { return own.length > 0 ? own[own.length - 1] : "online" }
+        function invisibleSupport() { return support }
     }
 
     property QtObject notifier: QtObject {

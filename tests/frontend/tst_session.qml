@@ -210,13 +210,29 @@ TestCase {
 
         session.presence.setOwn("away")
         compare(session.presence.own, "away")
+        // Not before the server has said it can hide one's presence.
+        compare(session.presence.invisibleSupport, "unknown")
         session.presence.setOwn("invisible")
         compare(session.presence.own, "away")
         compare(fake.presence.own, ["away"])
-
-        session.logout(false)
+        fake.presence.support = "supported"
+        fake.presence.invisibleSupportChanged("supported")
+        compare(session.presence.invisibleSupport, "supported")
+        session.presence.setOwn("invisible")
+        compare(session.presence.own, "invisible")
+        // The back end falls back to online where a server refuses.
+        fake.presence.ownPresenceChanged("online")
         compare(session.presence.own, "online")
+
+        // A relogin keeps the chosen presence, another user starts online.
+        session.presence.setOwn("away")
+        session.logout(false)
+        compare(session.presence.own, "away")
         compare(session.presence.statusOf("8"), "offline")
+        logIn()
+        session.logout(true)
+        compare(session.presence.own, "online")
+        compare(fake.presence.own[fake.presence.own.length - 1], "online")
     }
 
     function test_searchFindsConversationsContactsAndGroupsOnce_data() {
