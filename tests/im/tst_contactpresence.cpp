@@ -1,5 +1,6 @@
 #include <gloox/jid.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -36,10 +37,39 @@ class TestContactPresence : public QObject {
             10000);
     }
 
+    // A standard client (tests/im/presencepeer.py) for account 7pq5 under the given resource, logged in.
+    std::unique_ptr<QProcess> standardContact(const QString& resource) {
+        auto peer = std::make_unique<QProcess>();
+        peer->setProcessChannelMode(QProcess::SeparateChannels);
+        peer->setReadChannel(QProcess::StandardOutput);
+        // The Debian interpreter, which has the Debian client library.
+        peer->start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(BRIMLO_SOURCE_DIR "/tests/im/presencepeer.py"), jidOf("7pq5") + "/" + resource,
+             im.passwordOf(QStringLiteral("7pq5")), QString::number(prosody.port()), prosody.caFile()});
+        if (!printed(*peer, QStringLiteral("ready"))) {
+            return nullptr;
+        }
+        return peer;
+    }
+    static bool printed(QProcess& peer, const QString& line) {
+        QString seen;
+        return QTest::qWaitFor(
+            [&] {
+                seen += QString::fromUtf8(peer.readAllStandardOutput());
+                return seen.split(QLatin1Char('\n')).contains(line);
+            },
+            15000);
+    }
+    static bool tell(QProcess& peer, const QString& command) {
+        peer.write((command + QLatin1Char('\n')).toUtf8());
+        return printed(peer, QStringLiteral("done ") + command);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
-        QVERIFY(im.createAccounts(prosody, {"7pq2", "7pq3", "7pq4", "mallory"}));
+        QVERIFY(im.createAccounts(prosody, {"7pq2", "7pq3", "7pq4", "7pq5", "mallory"}));
         prosody.applyToEnvironment();
         QVERIFY(im.logIn(prosody.port()));
         colleague = im.connectPeer(prosody, QStringLiteral("7pq2"));
@@ -170,6 +200,35 @@ private slots:
         presence->watch(QStringLiteral("7pq4"));
         QVERIFY(im.logIn(prosody.port()));
         QVERIFY(xmlArrived(*later, {"type='subscribe'", "from='" + jidOf("7pq1")}));
+    }
+
+    // As a standard client's presence shows: online, away, offline; of two devices the better one.
+    void standardClientsPresenceAndDevices() {
+        presence->watch(QStringLiteral("7pq5"));
+        auto desk = standardContact(QStringLiteral("desk"));
+        QVERIFY(desk);
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq5")), QStringLiteral("online"),
+                                  10000);
+        QVERIFY(tell(*desk, QStringLiteral("away")));
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq5")), QStringLiteral("away"),
+                                  10000);
+
+        auto phone = standardContact(QStringLiteral("phone"));
+        QVERIFY(phone);
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq5")), QStringLiteral("online"),
+                                  10000);
+        QVERIFY(tell(*phone, QStringLiteral("quit")));
+        QVERIFY(phone->waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq5")), QStringLiteral("away"),
+                                  10000);
+
+        QVERIFY(tell(*desk, QStringLiteral("online")));
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq5")), QStringLiteral("online"),
+                                  10000);
+        QVERIFY(tell(*desk, QStringLiteral("quit")));
+        QVERIFY(desk->waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq5")), QStringLiteral("offline"),
+                                  10000);
     }
 };
 
