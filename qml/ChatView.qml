@@ -117,6 +117,7 @@ Rectangle {
             visible: false
             messages: messages.model
             view: messages
+            onClosed: input.forceActiveFocus()
         }
 
         ListView {
@@ -259,7 +260,9 @@ Rectangle {
                             wrapMode: TextEdit.Wrap
                             selectByMouse: true
                             placeholderText: qsTr("输入消息，Enter 发送，Shift+Enter 换行")
-                            // Enter and the keypad's Enter send; with Shift they start a new line.
+                            Accessible.name: qsTr("输入消息")
+                            // Enter and the keypad's Enter send; with Shift they start a new line. Tab moves
+                            // on to the next control instead of writing a tab.
                             Keys.onPressed: {
                                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                         && !(event.modifiers & Qt.ShiftModifier)) {
@@ -267,6 +270,12 @@ Rectangle {
                                     view.send()
                                 } else if (event.matches(StandardKey.Paste) && view.pasteAttachments()) {
                                     event.accepted = true
+                                } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                                    event.accepted = true
+                                    var forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+                                    var next = input.nextItemInFocusChain(forward)
+                                    if (next)
+                                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                                 }
                             }
                         }
@@ -307,8 +316,10 @@ Rectangle {
 
     Popup {
         id: viewer
+        objectName: "pictureViewer"
         property string path: ""
         modal: true
+        focus: true
         anchors.centerIn: Overlay.overlay
         width: Overlay.overlay ? Overlay.overlay.width * 0.9 : 600
         height: Overlay.overlay ? Overlay.overlay.height * 0.9 : 400

@@ -9,6 +9,7 @@ ItemDelegate {
     id: row
     // Presence of a one-to-one conversation's partner by user id; null for none.
     property var presenceOf: null
+    Accessible.name: model.unread > 0 ? qsTr("%1，%2条未读").arg(model.name).arg(model.unread) : model.name
     contentItem: RowLayout {
         spacing: Theme.gap
         Avatar {

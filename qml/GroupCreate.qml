@@ -9,10 +9,21 @@ Dialog {
     // uid -> name
     property var chosen: ({})
     modal: true
+    // Takes the keyboard when open, so that Esc closes it.
+    focus: true
     title: qsTr("创建群")
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 22, parent ? parent.width - Theme.em * 2 : Theme.em * 22)
     height: Math.min(Theme.em * 28, parent ? parent.height - Theme.em * 2 : Theme.em * 28)
+    function choose(uid, name, on) {
+        var next = dialog.chosen
+        if (on)
+            next[uid] = name
+        else
+            delete next[uid]
+        dialog.chosen = next
+    }
+
     onAboutToShow: {
         name.text = ""
         chosen = ({})
@@ -20,16 +31,30 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: Theme.gap
-        TextField { id: name; Layout.fillWidth: true; placeholderText: qsTr("群名称"); maximumLength: 60; selectByMouse: true }
-        Label { text: qsTr("选择成员") }
-        ListView {
+        TextField {
+            id: name
+            Layout.fillWidth: true
+            placeholderText: qsTr("群名称")
+            Accessible.name: placeholderText
+            maximumLength: 60
+            selectByMouse: true
+        }
+        Label { id: membersLabel; text: qsTr("选择成员") }
+        KeyboardList {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             model: dialog.session.contacts.model
+            Accessible.name: membersLabel.text
+            onRowActivated: {
+                var contact = dialog.session.contacts.model.get(row)
+                dialog.choose(contact.uid, contact.name, dialog.chosen[contact.uid] === undefined)
+            }
             delegate: CheckDelegate {
                 id: choice
                 width: ListView.view.width
+                focusPolicy: Qt.NoFocus
+                Accessible.name: model.name
                 checked: dialog.chosen[model.uid] !== undefined
                 // Names come from the OA server: plain text only.
                 contentItem: Label {
@@ -40,14 +65,7 @@ Dialog {
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }
-                onToggled: {
-                    var next = dialog.chosen
-                    if (checked)
-                        next[model.uid] = model.name
-                    else
-                        delete next[model.uid]
-                    dialog.chosen = next
-                }
+                onToggled: dialog.choose(model.uid, model.name, checked)
             }
         }
         RowLayout {

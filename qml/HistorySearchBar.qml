@@ -13,9 +13,13 @@ Rectangle {
     property var hits: []
     property int current: -1
     property alias query: field.text
+    // Closed by the user (Esc, ✕): the keyboard goes back to the conversation.
+    signal closed()
 
     implicitHeight: row.implicitHeight + Theme.gap
     color: Theme.panel
+    // Esc closes the bar from its field and from its buttons.
+    Keys.onEscapePressed: close()
     border.color: Theme.line
 
     function texts() {
@@ -49,6 +53,11 @@ Rectangle {
         field.selectAll()
     }
 
+    function close() {
+        stop()
+        closed()
+    }
+
     function stop() {
         visible = false
         hits = []
@@ -70,7 +79,6 @@ Rectangle {
             onTextEdited: bar.find()
             Keys.onReturnPressed: bar.step(!(event.modifiers & Qt.ShiftModifier))
             Keys.onEnterPressed: bar.step(!(event.modifiers & Qt.ShiftModifier))
-            Keys.onEscapePressed: bar.stop()
         }
         Label {
             objectName: "hitCount"
@@ -94,7 +102,7 @@ Rectangle {
         ToolButton {
             icon.source: "qrc:/resource/icons/cancel.svg"
             Accessible.name: qsTr("关闭查找")
-            onClicked: bar.stop()
+            onClicked: bar.close()
         }
     }
 }

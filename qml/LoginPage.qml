@@ -84,6 +84,7 @@ Rectangle {
                     objectName: "userName"
                     Layout.fillWidth: true
                     placeholderText: qsTr("用户名")
+                    Accessible.name: placeholderText
                     selectByMouse: true
                     enabled: page.account.state === "out"
                     onAccepted: password.forceActiveFocus()
@@ -93,6 +94,7 @@ Rectangle {
                     objectName: "password"
                     Layout.fillWidth: true
                     placeholderText: qsTr("密码")
+                    Accessible.name: placeholderText
                     echoMode: TextInput.Password
                     selectByMouse: true
                     enabled: page.account.state === "out"
@@ -102,12 +104,12 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: Theme.gap
                     CheckBox { id: remember; text: qsTr("记住用户名") }
-                    Label {
+                    LinkLabel {
                         height: remember.height
                         verticalAlignment: Text.AlignVCenter
                         text: qsTr("服务器设置")
                         color: Theme.accent
-                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: settings.open() }
+                        onClicked: settings.open()
                     }
                 }
                 Label {

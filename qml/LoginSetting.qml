@@ -7,6 +7,8 @@ Dialog {
     id: dialog
     property var backend
     modal: true
+    // Takes the keyboard when open, so that Esc closes it.
+    focus: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 26, parent ? parent.width - Theme.em * 2 : Theme.em * 26)
     // A short window shrinks the dialog to its margins; the form then scrolls.
@@ -46,8 +48,14 @@ Dialog {
                 font.bold: true
                 elide: Text.ElideRight
             }
-            Label { text: qsTr("OA地址") }
-            TextField { id: address; Layout.fillWidth: true; placeholderText: "http://oa.example:8080"; selectByMouse: true }
+            Label { id: addressLabel; text: qsTr("OA地址") }
+            TextField {
+                id: address
+                Layout.fillWidth: true
+                placeholderText: "http://oa.example:8080"
+                selectByMouse: true
+                Accessible.name: addressLabel.text
+            }
             Label {
                 Layout.columnSpan: form.columns
                 text: qsTr("未填写OA地址时按所选网络使用下面的地址：")
@@ -56,14 +64,19 @@ Dialog {
                 color: Theme.muted
                 font.pixelSize: Theme.smallFont
             }
-            Label { text: qsTr("网络") }
-            ComboBox { id: network; Layout.fillWidth: true; model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")] }
-            Label { text: qsTr("内网地址") }
-            TextField { id: inner; Layout.fillWidth: true; selectByMouse: true }
-            Label { text: qsTr("外网地址") }
-            TextField { id: outer; Layout.fillWidth: true; selectByMouse: true }
-            Label { text: qsTr("测试网地址") }
-            TextField { id: test; Layout.fillWidth: true; selectByMouse: true }
+            Label { id: networkLabel; text: qsTr("网络") }
+            ComboBox {
+                id: network
+                Layout.fillWidth: true
+                model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")]
+                Accessible.name: networkLabel.text
+            }
+            Label { id: innerLabel; text: qsTr("内网地址") }
+            TextField { id: inner; Layout.fillWidth: true; selectByMouse: true; Accessible.name: innerLabel.text }
+            Label { id: outerLabel; text: qsTr("外网地址") }
+            TextField { id: outer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: outerLabel.text }
+            Label { id: testLabel; text: qsTr("测试网地址") }
+            TextField { id: test; Layout.fillWidth: true; selectByMouse: true; Accessible.name: testLabel.text }
             RowLayout {
                 Layout.columnSpan: form.columns
                 Layout.alignment: Qt.AlignRight

@@ -42,14 +42,15 @@ Rectangle {
                 font.bold: true
                 elide: Text.ElideRight
             }
-            Label {
+            LinkLabel {
                 Layout.fillWidth: true
                 text: session.account.me.signature.length > 0 ? session.account.me.signature : qsTr("编辑个性签名")
                 textFormat: Text.PlainText
                 color: Theme.accentTextMuted
                 font.pixelSize: Theme.smallFont
                 elide: Text.ElideRight
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: top.editSignature() }
+                Accessible.name: qsTr("编辑个性签名")
+                onClicked: top.editSignature()
             }
             RowLayout {
                 Layout.fillWidth: true

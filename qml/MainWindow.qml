@@ -81,6 +81,10 @@ Rectangle {
                 visible: panel.session.search.query.length > 0
                 search: panel.session.search
                 presence: panel.session.presence
+                onDismissed: {
+                    panel.session.search.query = ""
+                    searchField.forceActiveFocus()
+                }
                 onOpenRequested: {
                     panel.session.search.query = ""
                     panel.open(cid, kind, name)
@@ -105,12 +109,18 @@ Rectangle {
                 Layout.fillHeight: true
                 currentIndex: tabs.currentIndex
 
-                ListView {
+                KeyboardList {
                     objectName: "conversationList"
                     clip: true
                     model: panel.chats.model
+                    Accessible.name: qsTr("会话列表")
+                    onRowActivated: {
+                        var entry = panel.chats.model.get(row)
+                        panel.open(entry.cid, entry.kind, entry.name)
+                    }
                     delegate: ConversationDelegate {
                         width: ListView.view.width
+                        focusPolicy: Qt.NoFocus
                         highlighted: model.cid === panel.chats.openConversation
                         presenceOf: function (uid) {
                             return panel.session.presence.revision >= 0 ? panel.session.presence.statusOf(uid) : ""
@@ -127,12 +137,19 @@ Rectangle {
                     }
                 }
 
-                ListView {
+                KeyboardList {
                     objectName: "contactList"
                     clip: true
                     model: panel.session.contacts.model
+                    Accessible.name: qsTr("联系人列表")
+                    onRowActivated: {
+                        var contact = panel.session.contacts.model.get(row)
+                        panel.open(contact.uid, "user", contact.name)
+                    }
                     delegate: ItemDelegate {
                         width: ListView.view.width
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: model.name
                         onClicked: panel.open(model.uid, "user", model.name)
                         Component.onCompleted: panel.session.presence.watch(model.uid)
                         contentItem: RowLayout {
@@ -166,12 +183,19 @@ Rectangle {
                     }
                 }
 
-                ListView {
+                KeyboardList {
                     objectName: "groupList"
                     clip: true
                     model: panel.session.groups.list
+                    Accessible.name: qsTr("群组列表")
+                    onRowActivated: {
+                        var group = panel.session.groups.list[row]
+                        panel.open(group.room, "group", group.name)
+                    }
                     delegate: ItemDelegate {
                         width: ListView.view.width
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: modelData.name
                         onClicked: panel.open(modelData.room, "group", modelData.name)
                         contentItem: RowLayout {
                             spacing: Theme.gap
@@ -259,6 +283,7 @@ Rectangle {
 
     MenuPage {
         id: menu
+        objectName: "panelMenu"
         onSwitchUser: panel.switchUser()
         onRelogin: panel.relogin()
         onAbout: panel.showAbout()
@@ -267,6 +292,6 @@ Rectangle {
         invisibleSupport: panel.session.presence.invisibleSupport
         onChoosePresence: panel.session.presence.setOwn(status)
     }
-    PersonalizedSignature { id: signature; session: panel.session }
-    GroupCreate { id: groupCreate; session: panel.session }
+    PersonalizedSignature { id: signature; objectName: "signatureDialog"; session: panel.session }
+    GroupCreate { id: groupCreate; objectName: "groupCreateDialog"; session: panel.session }
 }

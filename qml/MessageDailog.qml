@@ -10,6 +10,8 @@ Dialog {
     signal confirmed()
 
     modal: true
+    // Takes the keyboard when open, so that Esc closes it.
+    focus: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 25, parent ? parent.width - Theme.em * 2 : Theme.em * 25)
     standardButtons: Dialog.NoButton

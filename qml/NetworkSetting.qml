@@ -15,8 +15,13 @@ ColumnLayout {
 
     Component.onCompleted: load()
 
-    Label { text: qsTr("网络选择"); font.bold: true }
-    ComboBox { id: network; Layout.fillWidth: true; model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")] }
+    Label { id: networkLabel; text: qsTr("网络选择"); font.bold: true }
+    ComboBox {
+        id: network
+        Layout.fillWidth: true
+        model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")]
+        Accessible.name: networkLabel.text
+    }
     Label {
         Layout.fillWidth: true
         text: qsTr("当前OA地址：%1").arg(session.account.oaAddressSetting())

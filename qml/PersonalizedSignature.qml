@@ -7,6 +7,8 @@ Dialog {
     id: dialog
     property var session
     modal: true
+    // Takes the keyboard when open, so that Esc closes it.
+    focus: true
     title: qsTr("修改个性签名")
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 24, parent ? parent.width - Theme.em * 2 : Theme.em * 24)
@@ -20,6 +22,7 @@ Dialog {
             maximumLength: 200
             selectByMouse: true
             placeholderText: qsTr("写点什么吧")
+            Accessible.name: dialog.title
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

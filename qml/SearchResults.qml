@@ -3,29 +3,29 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
 // What the list search found: conversations, contacts and groups; Enter or a click opens one.
-ListView {
+KeyboardList {
     id: results
     objectName: "searchResults"
     property var search
     property var presence
     signal openRequested(string cid, string kind, string name)
+    // Esc: the search is over.
+    signal dismissed()
 
     clip: true
     model: search.results
-    keyNavigationEnabled: true
     Accessible.name: qsTr("搜索结果")
+    onRowActivated: openRow(row)
+    Keys.onEscapePressed: dismissed()
 
     function openRow(row) {
         var entry = search.results.get(row)
         openRequested(entry.cid, entry.kind, entry.name)
     }
 
-    Keys.onReturnPressed: if (currentIndex >= 0) openRow(currentIndex)
-    Keys.onEnterPressed: if (currentIndex >= 0) openRow(currentIndex)
-
     delegate: ItemDelegate {
         width: ListView.view.width
-        highlighted: ListView.isCurrentItem && results.activeFocus
+        focusPolicy: Qt.NoFocus
         onClicked: results.openRow(index)
         Accessible.name: model.name
         contentItem: RowLayout {

@@ -15,12 +15,13 @@ ColumnLayout {
 
     Component.onCompleted: load()
 
-    Label { text: qsTr("文件保存位置"); font.bold: true }
+    Label { id: folderLabel; text: qsTr("文件保存位置"); font.bold: true }
     RowLayout {
         TextField {
             id: folder
             Layout.fillWidth: true
             placeholderText: qsTr("默认：文档文件夹")
+            Accessible.name: folderLabel.text
             selectByMouse: true
         }
         Button { text: qsTr("浏览…"); onClicked: chooser.open() }

@@ -7,6 +7,8 @@ Dialog {
     id: dialog
     property var session
     modal: true
+    // Takes the keyboard when open, so that Esc closes it.
+    focus: true
     title: qsTr("设置")
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 30, parent ? parent.width - Theme.em * 2 : Theme.em * 30)
@@ -15,6 +17,7 @@ Dialog {
     contentItem: ColumnLayout {
         TabBar {
             id: tabs
+            objectName: "settingTabs"
             Layout.fillWidth: true
             TabButton { text: qsTr("个人") }
             TabButton { text: qsTr("通知") }

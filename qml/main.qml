@@ -165,7 +165,7 @@ ApplicationWindow {
         NumberAnimation { target: root; property: "x"; to: shake.origin; duration: 40 }
     }
 
-    Setting { id: settings; session: session }
+    Setting { id: settings; objectName: "settingsDialog"; session: session }
     MessageDailog { id: aboutDialog; objectName: "aboutDialog" }
     MessageDailog { id: updateQuestion; onConfirmed: session.oa.startUpdate() }
 

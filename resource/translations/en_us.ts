@@ -168,6 +168,10 @@
         <source>发送抖动</source>
         <translation>Send a shake</translation>
     </message>
+    <message>
+        <source>输入消息</source>
+        <translation>Message</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -201,6 +205,13 @@
     <message>
         <source>个性签名保存失败</source>
         <translation>The signature could not be saved</translation>
+    </message>
+</context>
+<context>
+    <name>ConversationDelegate</name>
+    <message>
+        <source>%1，%2条未读</source>
+        <translation>%1, %2 unread</translation>
     </message>
 </context>
 <context>
@@ -514,6 +525,18 @@
     <message>
         <source>搜索</source>
         <translation>Search</translation>
+    </message>
+    <message>
+        <source>会话列表</source>
+        <translation>Conversations</translation>
+    </message>
+    <message>
+        <source>联系人列表</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>群组列表</source>
+        <translation>Groups</translation>
     </message>
 </context>
 <context>

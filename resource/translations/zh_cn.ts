@@ -168,6 +168,10 @@
         <source>发送抖动</source>
         <translation>发送抖动</translation>
     </message>
+    <message>
+        <source>输入消息</source>
+        <translation>输入消息</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
@@ -201,6 +205,13 @@
     <message>
         <source>个性签名保存失败</source>
         <translation>个性签名保存失败</translation>
+    </message>
+</context>
+<context>
+    <name>ConversationDelegate</name>
+    <message>
+        <source>%1，%2条未读</source>
+        <translation>%1，%2条未读</translation>
     </message>
 </context>
 <context>
@@ -514,6 +525,18 @@
     <message>
         <source>搜索</source>
         <translation>搜索</translation>
+    </message>
+    <message>
+        <source>会话列表</source>
+        <translation>会话列表</translation>
+    </message>
+    <message>
+        <source>联系人列表</source>
+        <translation>联系人列表</translation>
+    </message>
+    <message>
+        <source>群组列表</source>
+        <translation>群组列表</translation>
     </message>
 </context>
 <context>

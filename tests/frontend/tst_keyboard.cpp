@@ -1,0 +1,505 @@
+// The real front end on the real back end, driven by the keyboard alone: on the login page, logged in with a
+// group conversation open, and in each dialog, Tab walks every visible control in a round in reading order,
+// each control it reaches has a name for a screen reader in the client's language, and Esc closes every
+// dialog, popup, the picture viewer and the search bars.
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "app/translator.h"
+#include "support/testenvironment.h"
+
+namespace {
+
+const QString kRoom = QStringLiteral("1700@conference.127.0.0.1");
+// Texts that stay as they are in every language: names the users gave, and Chinese named in Chinese.
+const QStringList kFixedTexts = {QStringLiteral("欧阳明月"),  QStringLiteral("产品评审小组"),
+                                 QStringLiteral("李四"),      QStringLiteral("王五"),
+                                 QStringLiteral("预算.xlsx"), QStringLiteral("中文")};
+
+bool isA(const QObject* object, const char* className) {
+    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), className) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool shown(const QQuickItem* item) {
+    for (const QQuickItem* level = item; level; level = level->parentItem()) {
+        if (!level->isVisible() || level->opacity() < 0.01) {
+            return false;
+        }
+    }
+    return item->width() > 0.5 && item->height() > 0.5;
+}
+
+// Within the window and every clipping ancestor: the user can see it without scrolling.
+bool onScreen(const QQuickItem* item) {
+    QRectF area(0, 0, item->window()->width(), item->window()->height());
+    for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->clip()) {
+            area &= parent->mapRectToScene(QRectF(0, 0, parent->width(), parent->height()));
+        }
+    }
+    return area.intersects(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+}
+
+// What the user can operate: buttons of every kind, text fields, choosers, and lists that take the keyboard
+// as one stop (arrows move inside them); a clickable area that shows a pointing hand counts too.
+bool isInteractive(const QQuickItem* item) {
+    if (isA(item, "QQuickItemView")) {
+        return item->activeFocusOnTab();
+    }
+    if (isA(item, "QQuickMouseArea")) {
+        return item->isEnabled() && item->cursor().shape() == Qt::PointingHandCursor;
+    }
+    return isA(item, "QQuickAbstractButton") || isA(item, "QQuickTextField") || isA(item, "QQuickTextArea") ||
+           isA(item, "QQuickComboBox") || isA(item, "QQuickSpinBox") || isA(item, "QQuickSlider");
+}
+
+// A list that is one Tab stop stands for the rows inside it.
+bool insideOneStopList(const QQuickItem* item) {
+    for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (isA(parent, "QQuickItemView") && parent->activeFocusOnTab()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The control a focused item belongs to: the list of a row, the nearest control otherwise.
+QQuickItem* controlOf(QQuickItem* item) {
+    for (QQuickItem* level = item; level; level = level->parentItem()) {
+        if (isA(level, "QQuickItemView") && level->activeFocusOnTab()) {
+            return level;
+        }
+    }
+    for (QQuickItem* level = item; level; level = level->parentItem()) {
+        if (isInteractive(level) || level->activeFocusOnTab()) {
+            return level;
+        }
+    }
+    return item;
+}
+
+// A clickable area is reached with the item it covers.
+bool isReached(QQuickItem* control, const QList<QQuickItem*>& reached) {
+    return reached.contains(control) ||
+           (isA(control, "QQuickMouseArea") && reached.contains(control->parentItem()));
+}
+
+// The name a screen reader gets: the Accessible.name given, else a button's own text (Qt Quick Controls
+// hand that on once a screen reader is running).
+QString accessibleName(QQuickItem* item) {
+    const QString given =
+        QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
+    if (!given.isEmpty() || !isA(item, "QQuickAbstractButton")) {
+        return given;
+    }
+    return item->property("text").toString();
+}
+
+// Words, not a symbol like "‹" or "↑" that a screen reader cannot say.
+bool hasWords(const QString& name) {
+    for (const QChar c : name) {
+        if (c.isLetter()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasHan(QString name) {
+    for (const QString& own : kFixedTexts) {
+        name.remove(own);
+    }
+    return name.contains(QRegularExpression(QStringLiteral("\\p{Han}")));
+}
+
+QString describe(QQuickItem* item) {
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QStringLiteral("%1 %2 \"%3\" at %4,%5")
+        .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(),
+             item->property("text").toString().left(30))
+        .arg(scene.x())
+        .arg(scene.y());
+}
+
+void collectControls(QQuickItem* item, QList<QQuickItem*>& controls) {
+    if (!shown(item)) {
+        return;
+    }
+    if (isInteractive(item) && item->isEnabled() && onScreen(item) && !insideOneStopList(item)) {
+        controls.append(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectControls(child, controls);
+    }
+}
+
+// "listPane" or "chatView": the pane a control lies in.
+QString paneOf(const QQuickItem* item) {
+    for (const QQuickItem* level = item; level; level = level->parentItem()) {
+        if (level->objectName() == QLatin1String("listPane") ||
+            level->objectName() == QLatin1String("chatView")) {
+            return level->objectName();
+        }
+    }
+    return QString();
+}
+
+// Reading order: one pane after the other, and within a pane never to a control wholly above the one before
+// (a control further right in the same row may stand a little higher).
+QStringList orderFaults(const QList<QQuickItem*>& round) {
+    QStringList faults;
+    int paneChanges = 0;
+    for (int i = 0; i < round.size(); ++i) {
+        QQuickItem* a = round.at(i);
+        QQuickItem* b = round.at((i + 1) % round.size());
+        if (paneOf(a) != paneOf(b)) {
+            ++paneChanges;
+            continue;
+        }
+        const QRectF ra = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+        const QRectF rb = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+        if (i + 1 < round.size() && rb.bottom() < ra.top()) {
+            faults << QStringLiteral("Tab goes back up from ") + describe(a) + QStringLiteral(" to ") +
+                          describe(b);
+        }
+    }
+    if (paneChanges > 2) {
+        faults << QStringLiteral("Tab goes back and forth between the panes %1 times").arg(paneChanges);
+    }
+    return faults;
+}
+
+QString payload(const char* type, const QJsonValue& data, const char* uuid) {
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", type},
+                                                       {"data", data},
+                                                       {"send_time", "1700000000"},
+                                                       {"uuid", uuid},
+                                                       {"name", QStringLiteral("李四")}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void tabReachesEveryControlWithAName_data();
+    void tabReachesEveryControlWithAName();
+    void escapeCloses_data();
+    void escapeCloses();
+
+private:
+    QObject* feature(const char* name) const { return m_session->property(name).value<QObject*>(); }
+    QObject* named(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
+    QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
+    void logInWithAConversationOpen();
+    void openConversation();
+    QStringList walk(QQuickItem* root, const QString& language);
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+    QObject* m_session = nullptr;
+};
+
+QVariant TestKeyboard::invoke(QObject* target, const char* function, const QVariantList& args) {
+    QVariant result;
+    QVariant a[3];
+    QGenericArgument generic[3];
+    for (int i = 0; i < args.size() && i < 3; ++i) {
+        a[i] = args.at(i);
+        generic[i] = Q_ARG(QVariant, a[i]);
+    }
+    if (!QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result), generic[0], generic[1],
+                                   generic[2])) {
+        qWarning("%s could not be called", function);
+    }
+    return result;
+}
+
+void TestKeyboard::initTestCase() {
+    QCoreApplication::installTranslator(Translator::instance());
+    registerCreatableTypes();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    publishBackEnd(m_engine->rootContext());
+    QObject::connect(Translator::instance(), &Translator::languageChanged, m_engine.get(),
+                     &QQmlEngine::retranslate);
+    m_engine->load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    m_session = m_window->findChild<QObject*>(QStringLiteral("session"));
+    QVERIFY(m_session);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    logInWithAConversationOpen();
+}
+
+void TestKeyboard::cleanupTestCase() {
+    Translator::instance()->load(QStringLiteral("zh"));
+    m_engine.reset();
+}
+
+// A group with a file and a text from a member, a one-to-one conversation with an unread message.
+void TestKeyboard::logInWithAConversationOpen() {
+    QObject* account = feature("account");
+    account->setProperty("me", QVariantMap{{"uid", "1"},
+                                           {"oid", "2"},
+                                           {"name", QStringLiteral("欧阳明月")},
+                                           {"login", "ouyang"},
+                                           {"account", "2pq1"},
+                                           {"signature", ""},
+                                           {"department", ""}});
+    account->setProperty("state", QStringLiteral("in"));
+    QObject* chats = feature("chats");
+    invoke(feature("groups"), "remember", {kRoom, QStringLiteral("产品评审小组"), QVariantList{"5"}});
+    invoke(chats, "onSingleMessage", {payload("text", QStringLiteral("下午三点开会"), "t-1"), "5"});
+    QTRY_VERIFY(m_window->findChild<QObject*>(QStringLiteral("mainWindow")));
+    openConversation();
+    const QString routing = kRoom + QStringLiteral("/2pq5/2pq1@127.0.0.1/PC1/id");
+    const QJsonObject file{{"file_name", QStringLiteral("预算.xlsx")},
+                           {"file_size", 4821},
+                           {"file_url", "http://127.0.0.1:1/f"}};
+    invoke(chats, "onGroupMessage", {routing, payload("file", file, "f-1")});
+    invoke(chats, "onGroupMessage", {routing, payload("text", QStringLiteral("请大家看一下"), "t-3")});
+}
+
+void TestKeyboard::openConversation() {
+    invoke(named("mainWindow"), "open", {kRoom, "group", QStringLiteral("产品评审小组")});
+}
+
+// Tab from the item that has the keyboard until the round closes; every control shown inside root must be
+// reached, in reading order, with a name in the language.
+QStringList TestKeyboard::walk(QQuickItem* root, const QString& language) {
+    QStringList faults;
+    QList<QQuickItem*> focusedItems;
+    QList<QQuickItem*> round;
+    QQuickItem* focused = m_window->activeFocusItem();
+    if (!focused) {
+        return {QStringLiteral("nothing has the keyboard")};
+    }
+    const auto note = [&](QQuickItem* item) {
+        focusedItems.append(item);
+        QQuickItem* control = controlOf(item);
+        if (!round.contains(control)) {
+            round.append(control);
+        }
+    };
+    note(focused);
+    for (int step = 0; step < 300; ++step) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QQuickItem* next = m_window->activeFocusItem();
+        if (!next || focusedItems.contains(next)) {
+            break;
+        }
+        focused = next;
+        note(focused);
+    }
+    // The item that had the keyboard first (a popup itself) need not lie on the round.
+    if (!isInteractive(round.first()) && !round.first()->activeFocusOnTab()) {
+        round.removeFirst();
+    }
+    QList<QQuickItem*> controls;
+    collectControls(root, controls);
+    if (round.size() <= 1 && controls.size() > 1) {
+        return {QStringLiteral("Tab stays on ") + describe(focused)};
+    }
+    // The round read from the first control in the order of the page.
+    QQuickItem* first = root->nextItemInFocusChain(true);
+    const int firstAt = first ? round.indexOf(controlOf(first)) : -1;
+    if (firstAt > 0) {
+        round = round.mid(firstAt) + round.mid(0, firstAt);
+    }
+    faults << orderFaults(round);
+
+    for (QQuickItem* control : controls) {
+        if (!isReached(control, round)) {
+            faults << QStringLiteral("not reached by Tab: ") + describe(control);
+        }
+    }
+    for (QQuickItem* control : round) {
+        const QString name = accessibleName(control);
+        if (!hasWords(name)) {
+            faults << QStringLiteral("no accessible name: ") + describe(control) +
+                          QStringLiteral(" named \"") + name + QLatin1Char('"');
+        } else if (language == QLatin1String("en") && hasHan(name)) {
+            faults << QStringLiteral("named in Chinese: ") + describe(control) + QStringLiteral(" \"") +
+                          name + QLatin1Char('"');
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+void TestKeyboard::tabReachesEveryControlWithAName_data() {
+    QTest::addColumn<QString>("language");
+    // "main", "history search", "narrow", "login" or a popup's objectName (with "/tab index" for a dialog's
+    // tab).
+    QTest::addColumn<QString>("where");
+    QTest::newRow("main zh") << "zh"
+                             << "main";
+    QTest::newRow("main en") << "en"
+                             << "main";
+    QTest::newRow("history search open en") << "en"
+                                            << "history search";
+    QTest::newRow("narrow window zh") << "zh"
+                                      << "narrow";
+    QTest::newRow("login zh") << "zh"
+                              << "login";
+    QTest::newRow("login en") << "en"
+                              << "login";
+    QTest::newRow("server settings en") << "en"
+                                        << "loginSettings";
+    QTest::newRow("settings, folder en") << "en"
+                                         << "settingsDialog/0";
+    QTest::newRow("settings, notices en") << "en"
+                                          << "settingsDialog/1";
+    QTest::newRow("settings, network en") << "en"
+                                          << "settingsDialog/2";
+    QTest::newRow("settings, language en") << "en"
+                                           << "settingsDialog/3";
+    QTest::newRow("signature en") << "en"
+                                  << "signatureDialog";
+    QTest::newRow("new group en") << "en"
+                                  << "groupCreateDialog";
+    QTest::newRow("group members en") << "en"
+                                      << "groupMembers";
+}
+
+void TestKeyboard::tabReachesEveryControlWithAName() {
+    QFETCH(QString, language);
+    QFETCH(QString, where);
+    Translator::instance()->load(language);
+    const bool narrow = where == QLatin1String("narrow");
+    if (narrow) {
+        m_window->resize(m_window->minimumWidth(), m_window->minimumHeight());
+    } else {
+        m_window->resize(1100, 760);
+    }
+    QTRY_COMPARE(m_window->width(), narrow ? m_window->minimumWidth() : 1100);
+    QObject* account = feature("account");
+    account->setProperty("state", where == QLatin1String("login") ? "out" : "in");
+    openConversation();
+    QObject* bar = named("historySearch");
+    invoke(bar, where == QLatin1String("history search") ? "start" : "stop");
+    QTest::qWait(200);
+
+    QQuickItem* root = m_window->contentItem();
+    QObject* popup = nullptr;
+    if (where == QLatin1String("login")) {
+        QQuickItem* userName = qobject_cast<QQuickItem*>(named("userName"));
+        QVERIFY(userName);
+        userName->forceActiveFocus(Qt::TabFocusReason);
+    } else if (where.contains(QLatin1String("Dialog")) || where == QLatin1String("groupMembers")) {
+        const QStringList parts = where.split(QLatin1Char('/'));
+        popup = m_window->findChild<QObject*>(parts.first());
+        QVERIFY2(popup, qPrintable(parts.first()));
+        if (where == QLatin1String("groupMembers")) {
+            popup->setProperty("room", kRoom);
+        }
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        if (parts.size() > 1) {
+            QObject* tabs = popup->findChild<QObject*>(QStringLiteral("settingTabs"));
+            QVERIFY(tabs);
+            tabs->setProperty("currentIndex", parts.at(1).toInt());
+        }
+        QTest::qWait(100);
+        root = popup->property("contentItem").value<QQuickItem*>()->parentItem();
+    } else {
+        // From the composer.
+        invoke(named("chatView"), "enter");
+        QTest::qWait(200);
+        QCOMPARE(m_window->activeFocusItem()->objectName(), QStringLiteral("messageInput"));
+    }
+    const QStringList faults = walk(root, language);
+    if (popup) {
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+    account->setProperty("state", "in");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// Each row opens one thing, with the focus where the user would have it, and Esc must close it.
+void TestKeyboard::escapeCloses_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("server settings") << "loginSettings";
+    QTest::newRow("settings") << "settingsDialog";
+    QTest::newRow("about") << "aboutDialog";
+    QTest::newRow("signature") << "signatureDialog";
+    QTest::newRow("new group") << "groupCreateDialog";
+    QTest::newRow("group members") << "groupMembers";
+    QTest::newRow("emoji") << "emojiPicker";
+    QTest::newRow("picture viewer") << "pictureViewer";
+    QTest::newRow("panel menu") << "panelMenu";
+    QTest::newRow("history search, field") << "historySearch";
+    QTest::newRow("history search, its buttons") << "historySearch+tab";
+    QTest::newRow("list search, field") << "searchField";
+    QTest::newRow("list search, results") << "searchResults";
+}
+
+void TestKeyboard::escapeCloses() {
+    QFETCH(QString, what);
+    Translator::instance()->load(QStringLiteral("zh"));
+    openConversation();
+    QTest::qWait(100);
+    const bool tabOn = what.endsWith(QLatin1String("+tab"));
+    const QString name = tabOn ? what.chopped(4) : what;
+    QObject* target = m_window->findChild<QObject*>(name);
+    QVERIFY2(target, qPrintable(name));
+
+    QObject* search = feature("search");
+    if (name == QLatin1String("historySearch")) {
+        invoke(target, "start");
+        QTRY_VERIFY(target->property("visible").toBool());
+    } else if (name == QLatin1String("searchField") || name == QLatin1String("searchResults")) {
+        QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_L);
+        QTest::keyClick(m_window, Qt::Key_I);
+        QTRY_COMPARE(search->property("query").toString(), QStringLiteral("li"));
+        if (name == QLatin1String("searchResults")) {
+            QTest::keyClick(m_window, Qt::Key_Down);
+            QTRY_VERIFY(qobject_cast<QQuickItem*>(target)->hasActiveFocus());
+        }
+    } else {
+        if (name == QLatin1String("groupMembers")) {
+            target->setProperty("room", kRoom);
+        } else if (name == QLatin1String("pictureViewer")) {
+            const QString picture = testenv::home() + QStringLiteral("/picture.png");
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QVERIFY(image.save(picture));
+            target->setProperty("path", picture);
+        }
+        QMetaObject::invokeMethod(target, "open");
+        QTRY_VERIFY(target->property("opened").toBool());
+    }
+    if (tabOn) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    }
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    if (name == QLatin1String("searchField") || name == QLatin1String("searchResults")) {
+        QTRY_COMPARE(search->property("query").toString(), QString());
+    } else {
+        QTRY_VERIFY2(!target->property("visible").toBool(), qPrintable(what + QStringLiteral(" still open")));
+    }
+}
+
+BRIMLO_TEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
