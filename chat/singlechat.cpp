@@ -71,7 +71,7 @@ void SingleChat::sendChat(const QString& strJid, const QString& body) {
         return;
     }
     const std::string text = body.toStdString();
-    LoginServer::getInstance()->runOnClientThread(client, [this, to, text](gloox::Client& current) {
+    LoginServer::getInstance()->runWithClient(client, [this, to, text](gloox::Client& current) {
         // A session of its own for this one message; replies that reach it before it is gone are still read.
         auto* session = new gloox::MessageSession(&current, to, true, 0, true);
         session->registerMessageHandler(this);

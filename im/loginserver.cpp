@@ -48,6 +48,15 @@ bool LoginServer::runOnClientThread(gloox::Client* client, std::function<void(gl
     return true;
 }
 
+bool LoginServer::runWithClient(gloox::Client* client, std::function<void(gloox::Client&)> action) {
+    ReceiveLoop* loop = m_currentLoop.load();
+    if (client == nullptr || loop == nullptr || loop->client() != client) {
+        return false;
+    }
+    loop->runNowOrPost(std::move(action));
+    return true;
+}
+
 gloox::JID LoginServer::getJid() const {
     std::lock_guard<std::mutex> locker(m_stateLock);
     return m_jid;

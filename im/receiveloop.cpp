@@ -72,6 +72,29 @@ void ReceiveLoop::post(std::function<void(gloox::Client&)> action) {
     }
 }
 
+void ReceiveLoop::runNowOrPost(std::function<void(gloox::Client&)> action) {
+    if (runningLoop == this) {
+        action(*m_client);
+        return;
+    }
+    std::unique_lock<std::mutex> inside(m_clientLock, std::try_to_lock);
+    if (inside.owns_lock()) {
+        bool runNow = false;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            if (m_ended) {
+                return;
+            }
+            runNow = m_pending.empty() && !m_disconnectRequested;
+        }
+        if (runNow) {
+            action(*m_client);
+            return;
+        }
+    }
+    post(std::move(action));
+}
+
 void ReceiveLoop::requestDisconnect() {
     {
         std::lock_guard<std::mutex> locker(m_lock);
@@ -89,6 +112,7 @@ bool ReceiveLoop::takeWork(std::vector<std::function<void(gloox::Client&)>>& act
 bool ReceiveLoop::waitAndReceive() {
     const int socket = socketOf(m_client);
     if (socket < 0 || m_wakeFd < 0) {
+        std::lock_guard<std::mutex> inside(m_clientLock);
         return m_client->recv(sliceMicroseconds) == gloox::ConnNoError;
     }
     pollfd watched[2] = {{socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -101,6 +125,7 @@ bool ReceiveLoop::waitAndReceive() {
         [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
     }
     if (watched[0].revents != 0) {
+        std::lock_guard<std::mutex> inside(m_clientLock);
         return receiveNow();
     }
     return true;
@@ -134,6 +159,7 @@ bool ReceiveLoop::run(int timeLimitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     bool timedOut = false;
     bool connected = true;
+    std::unique_lock<std::mutex> inside(m_clientLock);
     // A first attempt that failed left the client disconnected: this attempt is a new one,
     // unless the client was given up in the meantime.
     if (m_client->state() == gloox::StateDisconnected) {
@@ -148,6 +174,9 @@ bool ReceiveLoop::run(int timeLimitMs) {
         std::vector<std::function<void(gloox::Client&)>> actions;
         bool receiving = true;
         while (receiving) {
+            if (!inside.owns_lock()) {
+                inside.lock();
+            }
             const bool disconnect = takeWork(actions);
             // A batch of sends leaves in full packets: corked until the batch is done.
             const int corked = actions.empty() ? -1 : socketOf(m_client);
@@ -177,14 +206,20 @@ bool ReceiveLoop::run(int timeLimitMs) {
                 m_client->disconnect();
                 break;
             }
+            inside.unlock();
             receiving = waitAndReceive();
         }
+    }
+    // Ended before the client is let go, so no other thread drives it after this.
+    if (!inside.owns_lock()) {
+        inside.lock();
     }
     {
         std::lock_guard<std::mutex> locker(m_lock);
         m_ended = true;
         m_pending.clear();
     }
+    inside.unlock();
     m_endedWake.notify_all();
     runningLoop = nullptr;
     return !timedOut;

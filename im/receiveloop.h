@@ -11,10 +11,11 @@ namespace gloox {
 class Client;
 }
 
-// The receive loop of one client. The client is only ever driven from the loop's own thread:
-// the loop waits until data arrives or another thread posts work (or a slice passes), runs the
-// posted work and performs a requested disconnect. A disconnect from another thread while the
-// library sits in its receive call is not safe.
+// The receive loop of one client. The loop waits until data arrives or another thread posts work (or a
+// slice passes), runs the posted work and performs a requested disconnect. Whichever thread is inside the
+// library with the client holds the client's lock: the loop while it reads and runs posted work (not while
+// it waits), another thread while it runs work at once (runNowOrPost). A disconnect from another thread
+// while the library sits in its receive call is not safe.
 class ReceiveLoop {
 public:
     explicit ReceiveLoop(gloox::Client* client);
@@ -26,6 +27,10 @@ public:
 
     // Runs action on the loop's thread before its next wait; dropped if the loop has ended.
     void post(std::function<void(gloox::Client&)> action);
+    // Runs action at once on the calling thread, with the client's lock held, when the loop is waiting and
+    // no work posted earlier is still to run; on the loop's own thread at once. Otherwise as post(), so
+    // the order of all work handed to the loop is kept. Never waits for the loop.
+    void runNowOrPost(std::function<void(gloox::Client&)> action);
     // The loop disconnects its client (the library reports "user requested") and ends.
     void requestDisconnect();
 
@@ -57,6 +62,7 @@ private:
 
     int m_wakeFd = -1;
     gloox::Client* const m_client;
+    std::mutex m_clientLock;  // held by the thread inside the library with m_client
     std::mutex m_lock;
     std::condition_variable m_endedWake;
     std::vector<std::function<void(gloox::Client&)>> m_pending;  // guarded by m_lock

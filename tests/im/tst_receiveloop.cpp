@@ -8,6 +8,10 @@
 #include <sys/socket.h>
 #include <QtTest>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "im/loginserver.h"
 #include "im/receiveloop.h"
@@ -121,6 +125,65 @@ private:
     std::unique_ptr<gloox::Registration> m_registration;
 };
 
+// An unauthenticated connection that only waits, driven by a loop on a thread of its own.
+class QuietConnection : public gloox::ConnectionListener {
+public:
+    QuietConnection(const QString& server, quint16 port) : m_client(server.toStdString()), m_loop(&m_client) {
+        m_client.setPort(port);
+        m_client.disableRoster();
+        m_client.registerConnectionListener(this);
+        m_thread = std::thread([this] { m_loop.run(); });
+    }
+    ~QuietConnection() { end(); }
+    void end() {
+        m_loop.requestDisconnect();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    ReceiveLoop& loop() { return m_loop; }
+    std::atomic<bool> connected{false};
+
+    void onConnect() override { connected = true; }
+    void onDisconnect(gloox::ConnectionError) override {}
+    bool onTLSConnect(const gloox::CertInfo& info) override { return info.status == gloox::CertOk; }
+
+private:
+    gloox::Client m_client;
+    ReceiveLoop m_loop;
+    std::thread m_thread;
+};
+
+// The work a loop has run, in order, with the thread each ran on.
+class WorkLog {
+public:
+    std::function<void(gloox::Client&)> entry(int id) {
+        return [this, id](gloox::Client&) {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_ids.push_back(id);
+            m_threads.push_back(std::this_thread::get_id());
+        };
+    }
+    std::vector<int> ids() const {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_ids;
+    }
+    std::thread::id threadOf(int id) const {
+        std::lock_guard<std::mutex> locker(m_lock);
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (m_ids[i] == id) {
+                return m_threads[i];
+            }
+        }
+        return {};
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<int> m_ids;
+    std::vector<std::thread::id> m_threads;
+};
+
 }  // namespace
 
 // The receive loop's TCP settings: no Nagle, an immediate ACK after every read, corked batches of sends.
@@ -163,6 +226,60 @@ private slots:
         }
         server->logoutServer();
         QTRY_COMPARE_WITH_TIMEOUT(server->getPLoginClient()->state(), gloox::StateDisconnected, 5000);
+    }
+
+    // Work handed over with runNowOrPost runs at once on the caller's thread while the loop waits, and
+    // never ahead of work posted before it.
+    void workRunsAtOnceOrInOrder() {
+        // What the loop's work touches outlives the connection, also when a check fails.
+        WorkLog log;
+        std::atomic<bool> release{false};
+        std::atomic<bool> nestedRanInside{false};
+        QuietConnection connection(prosody.domain(), prosody.port());
+        // Let go of the blocking work below also when a check fails, so the loop can end.
+        const std::unique_ptr<std::atomic<bool>, void (*)(std::atomic<bool>*)> releaseAtExit(
+            &release, [](std::atomic<bool>* flag) { *flag = true; });
+        ReceiveLoop& loop = connection.loop();
+        QTRY_VERIFY_WITH_TIMEOUT(connection.connected, 10000);
+
+        // Once the stream is quiet the loop is waiting: the work runs before the call returns.
+        bool ranAtOnce = false;
+        for (int attempt = 0; attempt < 50 && !ranAtOnce; ++attempt) {
+            loop.runNowOrPost(log.entry(attempt));
+            ranAtOnce = log.threadOf(attempt) == std::this_thread::get_id();
+            QTRY_COMPARE_WITH_TIMEOUT(log.ids().size(), size_t(attempt + 1), 5000);
+            QTest::qWait(20);
+        }
+        QVERIFY(ranAtOnce);
+
+        // Behind posted work that has not run yet, it waits its turn on the loop's thread.
+        const size_t before = log.ids().size();
+        loop.post([&release, first = log.entry(100)](gloox::Client& client) {
+            while (!release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            first(client);
+        });
+        loop.runNowOrPost(log.entry(101));
+        QCOMPARE(log.ids().size(), before);
+        release = true;
+        QTRY_COMPARE_WITH_TIMEOUT(log.ids().size(), before + 2, 5000);
+        QCOMPARE(log.ids()[before], 100);
+        QCOMPARE(log.ids()[before + 1], 101);
+        QVERIFY(log.threadOf(101) != std::this_thread::get_id());
+
+        // On the loop's own thread, inside other work, it runs at once.
+        loop.post([&](gloox::Client&) {
+            loop.runNowOrPost(log.entry(200));
+            nestedRanInside = log.threadOf(200) == std::this_thread::get_id();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(nestedRanInside, 5000);
+
+        // After the loop has ended nothing runs.
+        connection.end();
+        const size_t atEnd = log.ids().size();
+        loop.runNowOrPost(log.entry(300));
+        QCOMPARE(log.ids().size(), atEnd);
     }
 
     void registrationConnection() {
