@@ -122,16 +122,19 @@ void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*
         }
         roomJid = accountnames::roomJid(accountName, conferenceHost);
     }
-    m_sound.play();
     qCDebug(lcChat).noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
 
     if (!fromUser) {
+        m_sound.play();
         RoomInvitation::getInstance()->Jionroom(roomJid.toStdString(), user().toStdString());
         return;
     }
     const QString body = chatpayload::receivedSingleChatBody(QString::fromStdString(msg.body()),
                                                              chatpayload::currentSendTime());
     emit getSingleMsg(body, accountnames::senderId(accountName));
+    // Both reach the main thread queued: the message first, so the front end does not wait for the
+    // audio layer.
+    m_sound.play();
 }
 
 void SingleChat::handleMessageEvent(const gloox::JID&, gloox::MessageEventType) {}
