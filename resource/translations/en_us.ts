@@ -230,7 +230,7 @@
     </message>
     <message>
         <source>%1条未读消息</source>
-        <translation>%1 unread messages</translation>
+        <translation>%1 unread</translation>
     </message>
 </context>
 <context>

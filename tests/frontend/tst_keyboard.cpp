@@ -3,9 +3,7 @@
 // each control it reaches has a name for a screen reader in the client's language, and Esc closes every
 // dialog, popup, the picture viewer and the search bars.
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -13,8 +11,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "app/startup.h"
 #include "app/translator.h"
+#include "support/realfrontend.h"
 #include "support/testenvironment.h"
 
 namespace {
@@ -183,15 +181,6 @@ QStringList orderFaults(const QList<QQuickItem*>& round) {
     return faults;
 }
 
-QString payload(const char* type, const QJsonValue& data, const char* uuid) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", type},
-                                                       {"data", data},
-                                                       {"send_time", "1700000000"},
-                                                       {"uuid", uuid},
-                                                       {"name", QStringLiteral("李四")}})
-                                 .toJson(QJsonDocument::Compact));
-}
-
 }  // namespace
 
 class TestKeyboard : public QObject {
@@ -205,78 +194,48 @@ private slots:
     void escapeCloses();
 
 private:
-    QObject* feature(const char* name) const { return m_session->property(name).value<QObject*>(); }
-    QObject* named(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
-    QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
+    QObject* feature(const char* name) const { return m_frontEnd->feature(name); }
+    QObject* named(const char* name) const { return m_frontEnd->named(name); }
+    static QVariant invoke(QObject* target, const char* function, const QVariantList& args = {}) {
+        return RealFrontEnd::invoke(target, function, args);
+    }
     void logInWithAConversationOpen();
     void openConversation();
     QStringList walk(QQuickItem* root, const QString& language);
 
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<RealFrontEnd> m_frontEnd;
     QQuickWindow* m_window = nullptr;
-    QObject* m_session = nullptr;
 };
 
-QVariant TestKeyboard::invoke(QObject* target, const char* function, const QVariantList& args) {
-    QVariant result;
-    QVariant a[3];
-    QGenericArgument generic[3];
-    for (int i = 0; i < args.size() && i < 3; ++i) {
-        a[i] = args.at(i);
-        generic[i] = Q_ARG(QVariant, a[i]);
-    }
-    if (!QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result), generic[0], generic[1],
-                                   generic[2])) {
-        qWarning("%s could not be called", function);
-    }
-    return result;
-}
-
 void TestKeyboard::initTestCase() {
-    QCoreApplication::installTranslator(Translator::instance());
-    registerCreatableTypes();
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    publishBackEnd(m_engine->rootContext());
-    QObject::connect(Translator::instance(), &Translator::languageChanged, m_engine.get(),
-                     &QQmlEngine::retranslate);
-    m_engine->load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
-    QVERIFY(!m_engine->rootObjects().isEmpty());
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-    QVERIFY(m_window);
-    m_session = m_window->findChild<QObject*>(QStringLiteral("session"));
-    QVERIFY(m_session);
+    m_frontEnd = std::make_unique<RealFrontEnd>();
+    QVERIFY(m_frontEnd->load());
+    m_window = m_frontEnd->window();
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     logInWithAConversationOpen();
 }
 
 void TestKeyboard::cleanupTestCase() {
-    Translator::instance()->load(QStringLiteral("zh"));
-    m_engine.reset();
+    m_frontEnd.reset();
 }
 
 // A group with a file and a text from a member, a one-to-one conversation with an unread message.
 void TestKeyboard::logInWithAConversationOpen() {
-    QObject* account = feature("account");
-    account->setProperty("me", QVariantMap{{"uid", "1"},
-                                           {"oid", "2"},
-                                           {"name", QStringLiteral("欧阳明月")},
-                                           {"login", "ouyang"},
-                                           {"account", "2pq1"},
-                                           {"signature", ""},
-                                           {"department", ""}});
-    account->setProperty("state", QStringLiteral("in"));
+    m_frontEnd->logIn(QStringLiteral("欧阳明月"));
     QObject* chats = feature("chats");
     invoke(feature("groups"), "remember", {kRoom, QStringLiteral("产品评审小组"), QVariantList{"5"}});
-    invoke(chats, "onSingleMessage", {payload("text", QStringLiteral("下午三点开会"), "t-1"), "5"});
+    invoke(chats, "onSingleMessage",
+           {RealFrontEnd::payload("text", QStringLiteral("下午三点开会"), "t-1"), "5"});
     QTRY_VERIFY(m_window->findChild<QObject*>(QStringLiteral("mainWindow")));
     openConversation();
     const QString routing = kRoom + QStringLiteral("/2pq5/2pq1@127.0.0.1/PC1/id");
     const QJsonObject file{{"file_name", QStringLiteral("预算.xlsx")},
                            {"file_size", 4821},
                            {"file_url", "http://127.0.0.1:1/f"}};
-    invoke(chats, "onGroupMessage", {routing, payload("file", file, "f-1")});
-    invoke(chats, "onGroupMessage", {routing, payload("text", QStringLiteral("请大家看一下"), "t-3")});
+    invoke(chats, "onGroupMessage", {routing, RealFrontEnd::payload("file", file, "f-1")});
+    invoke(chats, "onGroupMessage",
+           {routing, RealFrontEnd::payload("text", QStringLiteral("请大家看一下"), "t-3")});
 }
 
 void TestKeyboard::openConversation() {
