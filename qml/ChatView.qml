@@ -129,8 +129,7 @@ Rectangle {
                 anchors.fill: parent
                 onDropped: {
                     var files = Attachments.localFiles(drop.urls)
-                    for (var i = 0; i < files.length; ++i)
-                        view.transfers.sendFile(view.conversation, files[i], Attachments.typeOf(files[i]))
+                    view.sendAttachments(files)
                     if (files.length > 0)
                         drop.accept(Qt.CopyAction)
                 }
@@ -146,9 +145,18 @@ Rectangle {
             // after it was placed (a picture that arrives, a file's buttons).
             property bool stickToEnd: true
             onMovementEnded: stickToEnd = atYEnd
-            onContentHeightChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
-            onCountChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
-            onHeightChanged: if (stickToEnd) Qt.callLater(positionViewAtEnd)
+            onContentHeightChanged: followEnd()
+            onCountChanged: followEnd()
+            onHeightChanged: followEnd()
+            // Once the layout has settled, and only if the user has not scrolled away meanwhile.
+            function followEnd() {
+                if (stickToEnd)
+                    Qt.callLater(settleAtEnd)
+            }
+            function settleAtEnd() {
+                if (stickToEnd && !moving)
+                    positionViewAtEnd()
+            }
             section.property: "day"
             section.delegate: DaySeparator { width: ListView.view.width }
             delegate: MessageBubble {
@@ -294,22 +302,31 @@ Rectangle {
         }
     }
 
-    // The back end's dialog: it starts in the folder last chosen or the documents folder, in the client's language.
     // Sends what the clipboard holds when it is a picture or files; false lets text paste as text.
     function pasteAttachments() {
         var fileIo = view.session.backend.fileIo
         if (!fileIo || view.conversation.length === 0)
             return false
         var paths = fileIo.pastedAttachments(view.transfers.cacheFolder(Logic.TYPE_IMG))
-        for (var i = 0; i < paths.length; ++i)
-            view.transfers.sendFile(view.conversation, String(paths[i]), Attachments.typeOf(paths[i]))
+        sendAttachments(paths)
         return paths.length > 0
     }
 
+    // Pictures go as pictures, everything else as files; the list follows what the user sends.
+    function sendAttachments(paths) {
+        for (var i = 0; i < paths.length; ++i) {
+            messages.stickToEnd = true
+            transfers.sendFile(conversation, String(paths[i]), Attachments.typeOf(paths[i]))
+        }
+    }
+
+    // The back end's dialog: it starts in the folder last chosen or the documents folder, in the client's language.
     function chooseFile(msgType) {
         var path = transfers.chooseFile(msgType)
-        if (path.length > 0)
+        if (path.length > 0) {
+            messages.stickToEnd = true
             transfers.sendFile(conversation, path, msgType)
+        }
     }
 
     GroupMembers { id: groupMembers; session: view.session }

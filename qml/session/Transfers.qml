@@ -251,8 +251,14 @@ QtObject {
             chats.updateMessage(id, uuid, { "status": "failed" })
             return
         }
-        var folder = cacheFolder(message.type === Logic.TYPE_VOICE ? Logic.TYPE_VOICE : Logic.TYPE_FILE)
-        chats.updateMessage(id, uuid, { "status": "done", "progress": 1, "localPath": folder + Logic.safeFileName(result.name) })
+        // The record names the file as stored: a second file of the same name gets a time-stamped one.
+        var path = backend.download.receivedFilePath
+                ? String(backend.download.receivedFilePath(message.payloadName, String(message.time), uuid)) : ""
+        if (path.length === 0) {
+            var folder = cacheFolder(message.type === Logic.TYPE_VOICE ? Logic.TYPE_VOICE : Logic.TYPE_FILE)
+            path = folder + Logic.safeFileName(result.name)
+        }
+        chats.updateMessage(id, uuid, { "status": "done", "progress": 1, "localPath": path })
         if (message.type === Logic.TYPE_VOICE)
             playVoice(id, uuid)
     }

@@ -510,6 +510,20 @@ TestCase {
         compare(fake.download.files.length, 0)
     }
 
+    // Two files of one name: the second is stored under a time-stamped name, and its bubble opens that copy.
+    function test_downloadedFileOpensTheCopyItsRecordNames() {
+        logIn()
+        fake.single.getSingleMsg(JSON.stringify({ type: "file", uuid: "f-2", send_time: "100", name: "Bob",
+                                                  data: { file_name: "a.txt", file_size: 3, file_url: "http://127.0.0.1:8080/files/a" } }), 7)
+        session.transfers.fetchFile("7", "f-2")
+        compare(fake.download.files.length, 1)
+        fake.download.recorded = { "f-2": "/cache/1/2024-01/a[1970-01-01_00-01-40].txt" }
+        fake.download.signalReplyFinished(300, "a.txt", "7")
+        compare(session.chats.findMessage("7", "f-2").localPath, "/cache/1/2024-01/a[1970-01-01_00-01-40].txt")
+        session.transfers.openFile("7", "f-2", false)
+        compare(fake.download.opened, ["/cache/1/2024-01/a[1970-01-01_00-01-40].txt"])
+    }
+
     function test_downloadsCanBeCancelled() {
         logIn()
         function fileMessage(uuid) {
