@@ -206,3 +206,11 @@ void ChatVoiceMessage::playVoice(QString strVoiceName) {
     PlayVoice::getInstance()->setVoiceName(strVoiceName);
     PlayVoice::getInstance()->start();
 }
+
+void ChatVoiceMessage::stopVoice() {
+    PlayVoice* player = PlayVoice::getInstance();
+    if (player->isRunning()) {
+        m_playFinished = true;
+        player->stop();
+    }
+}

@@ -25,6 +25,8 @@ public:
     // isSender false the file is deleted. Otherwise returns the empty string.
     Q_INVOKABLE QString stopRecorder(bool isSender);
     Q_INVOKABLE void playVoice(QString strVoiceName);
+    // Stops the note that plays; playVoiceFinished() follows once the player has stopped.
+    Q_INVOKABLE void stopVoice();
 
     // True when the folder exists or could be created with all its parents.
     bool isDirExist(QString strFolder);

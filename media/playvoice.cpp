@@ -45,6 +45,7 @@ QString PlayVoice::voiceName() const {
 void PlayVoice::stop() {
     std::lock_guard<std::mutex> locker(m_lock);
     if (!m_audioOutput || !m_runContext) {
+        m_stopAsked = isRunning();
         return;
     }
     // The output belongs to the player thread: it is stopped there.
@@ -101,6 +102,14 @@ void PlayVoice::outputStopped(QAudioOutput* output) {
 }
 
 void PlayVoice::run() {
+    // A stop asked for during this run ends with it.
+    struct ForgetStop {
+        PlayVoice* player;
+        ~ForgetStop() {
+            std::lock_guard<std::mutex> locker(player->m_lock);
+            player->m_stopAsked = false;
+        }
+    } forgetStop{this};
     const QString path = playablePath(voiceName());
     QFile file(path);
     WavStream wav;
@@ -127,10 +136,18 @@ void PlayVoice::run() {
             outputStopped(output);
         }
     });
+    bool stopAsked = false;
     {
         std::lock_guard<std::mutex> locker(m_lock);
         m_audioOutput = output;
         m_runContext = &context;
+        stopAsked = m_stopAsked;
+    }
+    if (stopAsked) {
+        delete takeAudioOutput(output);
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_runContext = nullptr;
+        return;
     }
     output->start(&samples);
     if (output->state() == QAudio::StoppedState) {

@@ -41,8 +41,9 @@ private:
     QAudioOutput* takeAudioOutput(QAudioOutput* expected);
     void outputStopped(QAudioOutput* output);
 
-    mutable std::mutex m_lock;  // guards the three fields below: run() and stop() are on different threads
+    mutable std::mutex m_lock;  // guards the four fields below: run() and stop() are on different threads
     QString m_voiceName;
     QAudioOutput* m_audioOutput = nullptr;
     QObject* m_runContext = nullptr;  // lives on the player thread while run() plays
+    bool m_stopAsked = false;         // stop() came before the output was playing
 };

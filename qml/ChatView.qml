@@ -165,7 +165,7 @@ Rectangle {
                 previous: index > 0 ? ListView.view.model.get(index - 1) : null
                 session: view.session
                 conversation: view.conversation
-                onShowPicture: if (path.length > 0) { viewer.path = path; viewer.open() }
+                onShowPicture: if (path.length > 0) viewer.show(path)
             }
             ScrollBar.vertical: ScrollBar {}
         }
@@ -331,20 +331,5 @@ Rectangle {
 
     GroupMembers { id: groupMembers; session: view.session }
 
-    Popup {
-        id: viewer
-        objectName: "pictureViewer"
-        property string path: ""
-        modal: true
-        focus: true
-        anchors.centerIn: Overlay.overlay
-        width: Overlay.overlay ? Overlay.overlay.width * 0.9 : 600
-        height: Overlay.overlay ? Overlay.overlay.height * 0.9 : 400
-        Image {
-            anchors.fill: parent
-            fillMode: Image.PreserveAspectFit
-            source: viewer.path.length > 0 ? "file://" + viewer.path : ""
-            MouseArea { anchors.fill: parent; onClicked: viewer.close() }
-        }
-    }
+    PictureViewer { id: viewer }
 }

@@ -234,7 +234,11 @@ Item {
                         Layout.maximumWidth: bubble.contentWidth - Theme.em * 4
                     }
                     Label {
-                        text: Logic.formatSize(message.fileSize)
+                        objectName: "fileSize"
+                        // While it moves: how much of the file is through.
+                        text: moving ? Logic.formatSize(message.fileSize * message.progress) + " / " + Logic.formatSize(message.fileSize)
+                                     : Logic.formatSize(message.fileSize)
+                        readonly property bool moving: message.status === "uploading" || message.status === "downloading"
                         textFormat: Text.PlainText
                         color: Theme.muted
                         font.pixelSize: Theme.smallFont
@@ -247,7 +251,18 @@ Item {
                 value: message.progress
             }
             Flow {
+                id: fileButtons
                 Layout.fillWidth: true
+                // The buttons side by side when they fit, whichever of them show.
+                readonly property real oneRow: {
+                    var width = 0
+                    for (var i = 0; i < children.length; ++i) {
+                        if (children[i].visible)
+                            width += children[i].implicitWidth + (width > 0 ? spacing : 0)
+                    }
+                    return width
+                }
+                Layout.preferredWidth: Math.min(oneRow, bubble.contentWidth - Theme.gap * 2)
                 Layout.maximumWidth: bubble.contentWidth - Theme.gap * 2
                 visible: message.status !== "uploading"
                 Button {
@@ -281,13 +296,29 @@ Item {
     Component {
         id: voiceContent
         RowLayout {
-            Icon { name: "voice"; size: Theme.em * 1.2 }
+            id: voiceRow
+            readonly property bool playing: bubble.transfers.playingVoice === message.uuid
+            Icon {
+                id: voiceIcon
+                name: "voice"
+                size: Theme.em * 1.2
+                // Pulses while the note plays.
+                SequentialAnimation on opacity {
+                    running: voiceRow.playing
+                    loops: Animation.Infinite
+                    onRunningChanged: if (!running) voiceIcon.opacity = 1
+                    NumberAnimation { to: 0.3; duration: 450 }
+                    NumberAnimation { to: 1; duration: 450 }
+                }
+            }
             Label { text: qsTr("%1″ 语音").arg(message.voiceTime); textFormat: Text.PlainText }
             Button {
+                objectName: "voiceButton"
                 flat: true
-                text: message.status === "downloading" ? qsTr("下载中…") : qsTr("播放")
+                text: voiceRow.playing ? qsTr("停止") : message.status === "downloading" ? qsTr("下载中…") : qsTr("播放")
                 enabled: message.status !== "uploading" && message.status !== "downloading"
-                onClicked: bubble.transfers.playVoice(bubble.conversation, message.uuid)
+                onClicked: voiceRow.playing ? bubble.transfers.stopVoice()
+                                          : bubble.transfers.playVoice(bubble.conversation, message.uuid)
             }
         }
     }

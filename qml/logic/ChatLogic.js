@@ -349,5 +349,6 @@ function formatSize(bytes) {
     var n = Number(bytes) || 0
     if (n < 1024) return n + " B"
     if (n < 1024 * 1024) return (n / 1024).toFixed(1) + " KB"
-    return (n / 1024 / 1024).toFixed(1) + " MB"
+    if (n < 1024 * 1024 * 1024) return (n / 1024 / 1024).toFixed(1) + " MB"
+    return (n / 1024 / 1024 / 1024).toFixed(2) + " GB"
 }

@@ -18,6 +18,9 @@ QtObject {
     // uuid -> {conversation, msgType, lastActivity, path}
     property var uploads: ({})
     property bool recording: false
+    // The voice note that plays (its uuid), and the one to play once it has stopped.
+    property string playingVoice: ""
+    property var nextVoice: null
     property double recordingSince: 0
     property int recordingSeconds: 0
 
@@ -345,8 +348,28 @@ QtObject {
             fetchFile(id, uuid)
             return
         }
-        if (backend.voice && message.localPath.length > 0)
-            backend.voice.playVoice(message.localPath)
+        if (!backend.voice || message.localPath.length === 0)
+            return
+        if (playingVoice.length > 0) {
+            nextVoice = { "conversation": id, "uuid": uuid }
+            stopVoice()
+            return
+        }
+        playingVoice = uuid
+        backend.voice.playVoice(message.localPath)
+    }
+
+    function stopVoice() {
+        if (playingVoice.length > 0 && backend.voice && backend.voice.stopVoice)
+            backend.voice.stopVoice()
+    }
+
+    function onVoiceStopped() {
+        playingVoice = ""
+        var next = nextVoice
+        nextVoice = null
+        if (next)
+            playVoice(next.conversation, next.uuid)
     }
 
     // ---- screenshots ------------------------------------------------------------------------------------
@@ -368,6 +391,9 @@ QtObject {
         uploads = uploads
         pictures = ({})
         recording = false
+        nextVoice = null
+        stopVoice()
+        playingVoice = ""
     }
 
     property Connections uploadEvents: Connections {
@@ -399,7 +425,11 @@ QtObject {
         ignoreUnknownSignals: true
         function onVoiceInputMissing(reason) { transfers.onVoiceInputMissing(reason) }
         function onRecordingDurationChanged(ms) { transfers.recordingSeconds = Math.floor(Number(ms) / 1000) }
-        function onPlayVoiceFailed(name) { transfers.notice(qsTr("无法播放这条语音")) }
+        function onPlayVoiceFailed(name) {
+            transfers.nextVoice = null
+            transfers.notice(qsTr("无法播放这条语音"))
+        }
+        function onPlayVoiceFinished() { transfers.onVoiceStopped() }
     }
     property Connections shotEvents: Connections {
         target: transfers.backend ? transfers.backend.shot : null

@@ -609,6 +609,10 @@
         <translation>Save as…</translation>
     </message>
     <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
         <source>下载中…</source>
         <translation>Downloading…</translation>
     </message>

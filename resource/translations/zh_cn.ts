@@ -609,6 +609,10 @@
         <translation>另存为…</translation>
     </message>
     <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
         <source>下载中…</source>
         <translation>下载中…</translation>
     </message>

@@ -140,6 +140,15 @@ QtObject {
         function startSendfileExe(path, folder) { opened.push(path) }
     }
 
+    property QtObject voice: QtObject {
+        signal playVoiceFinished()
+        signal playVoiceFailed(string strVoiceName)
+        property var played: []
+        property int stops: 0
+        function playVoice(path) { played.push(path) }
+        function stopVoice() { stops += 1 }
+    }
+
     property QtObject conversations: QtObject {
         signal sigReplyMessage(string strMsg)
         property int requests: 0

@@ -235,6 +235,22 @@ TestCase {
         compare(Logic.hexFromText(row.text), row.hex)
     }
 
+    function test_fileSizes_data() {
+        return [
+            { tag: "nothing", bytes: 0, text: "0 B" },
+            { tag: "not a number", bytes: "x", text: "0 B" },
+            { tag: "bytes", bytes: 1023, text: "1023 B" },
+            { tag: "kilobytes", bytes: 1024, text: "1.0 KB" },
+            { tag: "megabytes", bytes: 400000000, text: "381.5 MB" },
+            { tag: "just under a gigabyte", bytes: 1024 * 1024 * 1024 - 1, text: "1024.0 MB" },
+            { tag: "gigabytes", bytes: 5 * 1024 * 1024 * 1024, text: "5.00 GB" }
+        ]
+    }
+
+    function test_fileSizes(row) {
+        compare(Logic.formatSize(row.bytes), row.text)
+    }
+
     function test_retryPauseGrows() {
         compare([0, 1, 2, 3, 4, 10].map(Logic.retryDelay), [10, 20, 40, 60, 60, 60])
     }

@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -5,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -86,6 +88,14 @@ QQuickItem* itemShowing(QQuickItem* item, const QString& text) {
     return item->property("text").toString() == text && item->width() > 0 ? item : nullptr;
 }
 
+// The in-process front end logs out and speaks Chinese again however the test ends.
+struct LogOutAtEnd {
+    ~LogOutAtEnd() {
+        Translator::instance()->load(QStringLiteral("zh"));
+        LoginServer::getInstance()->logoutServer();
+    }
+};
+
 // Ends the programs however the test ends.
 struct Stopper {
     QList<ProgramRunner*> runners;
@@ -109,6 +119,7 @@ private slots:
     void unreadCountsOnceAndStaysReadAfterRelogin();
     void userDrivesTheRealFrontEnd();
     void noticeOpensItsConversationAndPeerPresenceShows();
+    void pastedPictureAndFileReachThePeer();
 
 private:
     std::unique_ptr<ProgramRunner> client(const QString& login, const QString& password, const QString& role,
@@ -125,6 +136,8 @@ private:
     // Typed key by key (plain ASCII).
     void type(const QString& text);
     QObject* feature(const char* name) const;
+    bool openFrontEnd(QQmlApplicationEngine& engine);
+    void logInAsAlice();
     QQuickWindow* m_window = nullptr;
 
     QHash<ProgramRunner*, QByteArray> m_output;
@@ -391,18 +404,8 @@ QObject* TestEndToEnd::feature(const char* name) const {
     return session ? session->property(name).value<QObject*>() : nullptr;
 }
 
-// The real main.qml on the real back end, used with mouse and keyboard as a user does, against a second
-// running client: the composer keeps a draft per conversation, Enter and the keypad's Enter send, the
-// language changes at once, and switching user leaves no password behind.
-void TestEndToEnd::userDrivesTheRealFrontEnd() {
-    ProsodyFixture prosody;
-    QVERIFY(startServers(prosody, {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}));
-    auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
-                      QStringLiteral("1"), QString());
-    QVERIFY(bob);
-    Stopper stopper{{bob.get()}};
-    QVERIFY(bob->start());
-
+// The real main.qml in this process for alice, on the real back end; the window is m_window.
+bool TestEndToEnd::openFrontEnd(QQmlApplicationEngine& engine) {
     FileIo settings;
     settings.IsIniPath();
     settings.writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_oaBase);
@@ -410,21 +413,18 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
     settings.writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registered_2pq1"), QStringLiteral("1"));
     QCoreApplication::installTranslator(Translator::instance());
     registerCreatableTypes();
-    QQmlApplicationEngine engine;
     publishBackEnd(engine.rootContext());
     QObject::connect(Translator::instance(), &Translator::languageChanged, &engine, &QQmlEngine::retranslate);
     engine.load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
-    QVERIFY(!engine.rootObjects().isEmpty());
+    if (engine.rootObjects().isEmpty()) {
+        return false;
+    }
     m_window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
-    struct Quit {
-        ~Quit() {
-            Translator::instance()->load(QStringLiteral("zh"));
-            LoginServer::getInstance()->logoutServer();
-        }
-    } quit;
+    return m_window && QTest::qWaitForWindowExposed(m_window);
+}
 
-    // The form: the user name is remembered, the cursor waits in the password field.
+// Types the password into the form, where the cursor waits with the user name remembered.
+void TestEndToEnd::logInAsAlice() {
     QTRY_VERIFY(m_window->activeFocusItem() &&
                 m_window->activeFocusItem()->objectName() == QLatin1String("password"));
     type(QStringLiteral("alice-secret"));
@@ -438,6 +438,27 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
         QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
     }
     QTRY_VERIFY_WITH_TIMEOUT(feature("im")->property("connected").toBool(), 30000);
+}
+
+// The real main.qml on the real back end, used with mouse and keyboard as a user does, against a second
+// running client: the composer keeps a draft per conversation, Enter and the keypad's Enter send, the
+// language changes at once, and switching user leaves no password behind.
+void TestEndToEnd::userDrivesTheRealFrontEnd() {
+    ProsodyFixture prosody;
+    QVERIFY(startServers(prosody, {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}));
+    auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
+                      QStringLiteral("1"), QString());
+    QVERIFY(bob);
+    Stopper stopper{{bob.get()}};
+    QVERIFY(bob->start());
+
+    QQmlApplicationEngine engine;
+    QVERIFY(openFrontEnd(engine));
+    LogOutAtEnd logOut;
+    logInAsAlice();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!reported(*bob, QStringLiteral("online")).isNull(), 30000);
 
     // A draft for bob stays with bob while carol's conversation is open.
@@ -497,6 +518,71 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
     QCOMPARE(password->property("text").toString(), QString());
     QCOMPARE(m_window->findChild<QObject*>(QStringLiteral("userName"))->property("text").toString(),
              QStringLiteral("alice"));
+    m_window = nullptr;
+}
+
+// Ctrl+V in the composer sends what the clipboard holds as the picture and file buttons do: a picture is
+// written to the cache first and reaches the peer as that picture, a copied file as a file; text stays text.
+void TestEndToEnd::pastedPictureAndFileReachThePeer() {
+    ProsodyFixture prosody;
+    QVERIFY(startServers(prosody));
+    auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
+                      QStringLiteral("1"), QString());
+    QVERIFY(bob);
+    Stopper stopper{{bob.get()}};
+    QVERIFY(bob->start());
+    QQmlApplicationEngine engine;
+    QVERIFY(openFrontEnd(engine));
+    LogOutAtEnd logOut;
+    logInAsAlice();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*bob, QStringLiteral("online")).isNull(), 30000);
+    QVERIFY(click(QStringLiteral("联系人")));
+    QTRY_VERIFY(showing(QStringLiteral("bob")));
+    QVERIFY(click(QStringLiteral("bob")));
+    QObject* input = m_window->findChild<QObject*>(QStringLiteral("messageInput"));
+    QVERIFY(input);
+    QTRY_COMPARE(m_window->activeFocusItem(), input);
+
+    // Two colours, so that a picture turned or cut shows.
+    QImage picture(90, 60, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 90));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            picture.setPixel(x, y, qRgb(20, 90, 220));
+        }
+    }
+    QGuiApplication::clipboard()->setImage(picture);
+    QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*bob, QStringLiteral("picture-saved")).isNull(), 30000);
+    QCOMPARE(QImage(reported(*bob, QStringLiteral("picture-saved"))).convertToFormat(QImage::Format_RGB32),
+             picture);
+    QStringList cached;
+    QDirIterator cache(testenv::dataFolder() + QStringLiteral("/Cache/img"),
+                       {QStringLiteral("clipboard_*.png")}, QDir::Files, QDirIterator::Subdirectories);
+    while (cache.hasNext()) {
+        cached << cache.next();
+    }
+    QCOMPARE(cached.size(), 1);
+    QCOMPARE(QImage(cached.first()).convertToFormat(QImage::Format_RGB32), picture);
+    QCOMPARE(input->property("text").toString(), QString());
+
+    const QString notes = testenv::home() + QStringLiteral("/notes.txt");
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("meeting notes\n") > 0);
+    file.close();
+    auto* copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(notes)});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(*bob, QStringLiteral("E2E file notes.txt")), 30000);
+    QCOMPARE(input->property("text").toString(), QString());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
+    QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(input->property("text").toString(), QStringLiteral("plain words"));
     m_window = nullptr;
 }
 

@@ -524,6 +524,39 @@ TestCase {
         compare(fake.download.opened, ["/cache/1/2024-01/a[1970-01-01_00-01-40].txt"])
     }
 
+    // One note plays at a time: another one asked for stops it and plays once the first has stopped.
+    function test_voiceNotesPlayOneAtATime() {
+        logIn()
+        fake.download.recorded = { "v-1": "/cache/3/2024-01/one.wav", "v-2": "/cache/3/2024-01/two.wav" }
+        for (var i = 1; i <= 2; ++i) {
+            fake.single.getSingleMsg(JSON.stringify({ type: "voice", uuid: "v-" + i, send_time: "100", name: "Bob",
+                                                      data: { file_name: i === 1 ? "one.wav" : "two.wav", file_size: 3,
+                                                              voice_time: 2, file_url: "http://127.0.0.1:8080/files/v" } }), 7)
+        }
+        var transfers = session.transfers
+        transfers.playVoice("7", "v-1")
+        compare(fake.voice.played, ["/cache/3/2024-01/one.wav"])
+        compare(transfers.playingVoice, "v-1")
+        transfers.playVoice("7", "v-2")
+        compare(fake.voice.stops, 1)
+        compare(fake.voice.played.length, 1)
+        fake.voice.playVoiceFinished()
+        compare(fake.voice.played, ["/cache/3/2024-01/one.wav", "/cache/3/2024-01/two.wav"])
+        compare(transfers.playingVoice, "v-2")
+        transfers.stopVoice()
+        compare(fake.voice.stops, 2)
+        fake.voice.playVoiceFinished()
+        compare(transfers.playingVoice, "")
+
+        var notices = []
+        transfers.notice.connect(function (text) { notices.push(text) })
+        transfers.playVoice("7", "v-1")
+        fake.voice.playVoiceFailed("/cache/3/2024-01/one.wav")
+        fake.voice.playVoiceFinished()
+        compare(transfers.playingVoice, "")
+        compare(notices, ["无法播放这条语音"])
+    }
+
     function test_downloadsCanBeCancelled() {
         logIn()
         function fileMessage(uuid) {

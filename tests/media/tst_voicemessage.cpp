@@ -272,6 +272,36 @@ private slots:
         QCOMPARE(finished.count(), 0);
     }
 
+    // The user stops a long note: the end is reported once, long before the note's own end, and the next
+    // plays.
+    void stopVoiceReportsTheEndOnce() {
+        if (!haveAudioServer()) {
+            QSKIP("needs the test run's audio server (PULSE_SERVER)");
+        }
+        const QString tone = makeTone(QStringLiteral("long.wav"), QStringLiteral("10"));
+        QVERIFY(!tone.isEmpty());
+        QSignalSpy finished(voice, &ChatVoiceMessage::playVoiceFinished);
+        QSignalSpy failed(voice, &ChatVoiceMessage::playVoiceFailed);
+        voice->stopVoice();  // nothing plays: nothing to report
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 0);
+        voice->playVoice(tone);
+        QTRY_VERIFY(PlayVoice::getInstance()->isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        voice->stopVoice();
+        QVERIFY(finished.wait(3000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(PlayVoice::getInstance()->wait(3000));
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        voice->playVoice(tone);
+        QTRY_VERIFY(PlayVoice::getInstance()->isRunning());
+        voice->stopVoice();
+        QTRY_COMPARE(finished.count(), 2);
+    }
+
     void unplayableFileStillFinishes_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("missing") << QByteArray();

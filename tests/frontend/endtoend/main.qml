@@ -62,6 +62,8 @@ Window {
                 return
             if (message.type === 0)
                 console.log("E2E text " + conversation + " " + message.text)
+            else if (message.type === 1)
+                console.log("E2E file " + message.fileName)
             else if (message.type === 2)
                 pictureWatch.watch(conversation, message.uuid)
         }
