@@ -411,6 +411,8 @@ bool TestEndToEnd::openFrontEnd(QQmlApplicationEngine& engine) {
     settings.writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), m_oaBase);
     settings.writeIniFile(QStringLiteral("login"), QStringLiteral("username"), QStringLiteral("alice"));
     settings.writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registered_2pq1"), QStringLiteral("1"));
+    // In Chinese, whatever an earlier case chose.
+    settings.writeIniFile(QStringLiteral("def"), QStringLiteral("language"), QStringLiteral("zh"));
     QCoreApplication::installTranslator(Translator::instance());
     registerCreatableTypes();
     publishBackEnd(engine.rootContext());
