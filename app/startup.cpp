@@ -12,6 +12,7 @@
 
 #include "app/desktopnotifications.h"
 #include "app/logsink.h"
+#include "app/messagemodel.h"
 #include "app/resizeqmlwindow.h"
 #include "app/translator.h"
 #include "app/trayicon.h"
@@ -54,6 +55,7 @@ void registerCreatableTypes() {
     qmlRegisterType<WebIEPlatform>("WebIEPlatform", 1, 0, "WebIEPlatform");
     qmlRegisterType<WebRunPlatform>("WebRunPlatform", 1, 0, "WebRunPlatform");
     qmlRegisterType<GetClientversion>("GetClientversion", 1, 0, "GetClientversion");
+    qmlRegisterType<MessageModel>("MessageModel", 1, 0, "MessageModel");
 }
 
 void publishBackEnd(QQmlContext* context) {

@@ -57,6 +57,8 @@ Window {
                 clip: true
                 model: messageModel
                 spacing: 2
+                // The next older page while the top is less than a screen away.
+                onContentYChanged: if (contentY - originY < height) window.loadOlder()
                 delegate: Column {
                     width: ListView.view.width
                     padding: Theme.gap
@@ -136,23 +138,66 @@ Window {
         afterFrame(function () { messageList.positionViewAtEnd(); afterFrame(receiveOne) })
     }
 
-    property int scrolledTo: 0
-    function scrollStep() {
-        scrolledTo = Math.max(0, scrolledTo - probe.scrollRows)
-        messageList.positionViewAtIndex(scrolledTo, ListView.Beginning)
-        afterFrame(function () {
-            if (scrolledTo > 0)
-                scrollStep()
-            else
-                probe.reportPeak()
-        })
+    // The same pages of the archive as the client gets, put in above the rows, to the start.
+    property int oldest: 0
+    property bool loading: false
+    function loadOlder() {
+        if (loading || oldest === 0)
+            return
+        loading = true
+        Qt.callLater(addOlder)
+    }
+    function addOlder() {
+        var page = JSON.parse(probe.archivePage(oldest, 50)).messages
+        for (var i = 0; i < page.length; ++i)
+            messageModel.insert(i, { "uuid": String(page[i].uuid), "senderName": String(page[i].fromName || ""),
+                                     "text": probe.hexToText(page[i].data), "time": Number(page[i].send_time) })
+        oldest = Math.max(0, oldest - page.length)
+        loading = false
+    }
+    function topRow() {
+        for (var y = messageList.contentY; y < messageList.contentY + messageList.height; y += 3) {
+            var row = messageList.indexAt(messageList.width / 2, y)
+            if (row >= 0)
+                return row
+        }
+        return 0
+    }
+    function scrollUp() {
+        if (loading) {
+            afterFrame(scrollUp)
+            return
+        }
+        var row = topRow()
+        if (row === 0 && oldest === 0) {
+            if (messageList.count !== probe.archiveCount)
+                probe.fail("history not complete: " + messageList.count)
+            afterFrame(scrollDown)
+            return
+        }
+        // At the top the view asks for the next page itself once it moves; here it stays.
+        if (row === 0)
+            loadOlder()
+        else
+            messageList.positionViewAtIndex(Math.max(0, row - probe.scrollRows), ListView.Beginning)
+        afterFrame(scrollUp)
+    }
+    function scrollDown() {
+        var row = topRow()
+        if (row >= messageList.count - 1 || messageList.atYEnd) {
+            probe.reportPeak()
+            return
+        }
+        messageList.positionViewAtIndex(Math.min(messageList.count - 1, row + probe.scrollRows), ListView.Beginning)
+        afterFrame(scrollDown)
     }
     function history() {
         listConversations()
-        for (var i = 0; i < probe.archiveCount; ++i)
-            appendMessage(probe.archiveItem(i))
-        scrolledTo = messageList.count
-        afterFrame(scrollStep)
+        var page = JSON.parse(probe.archivePage(probe.archiveCount, 50)).messages
+        for (var i = 0; i < page.length; ++i)
+            appendMessage(page[i])
+        oldest = probe.archiveCount - page.length
+        afterFrame(function () { messageList.positionViewAtEnd(); afterFrame(scrollUp) })
     }
 
     Timer {

@@ -30,11 +30,19 @@ Window {
         signal sigReplyMessage(string text)
         function getConversationList(sessionId, url) {}
     }
+    // The archive: the page before "before" (the newest without), answered after the request returns.
     QtObject {
         id: archiveFetch
         signal sigReplyMessage(string text)
+        property string pending: ""
         function strHexToText(hex) { return probe.hexToText(hex) }
-        function getMsgServer(sessionId, url) {}
+        function getMsgServer(sessionId, url) {
+            var before = /[?&]before=scale-(\d+)/.exec(url)
+            var limit = /[?&]limit=(\d+)/.exec(url)
+            pending = probe.archivePage(before ? Number(before[1]) : probe.archiveCount, limit ? Number(limit[1]) : 200)
+            Qt.callLater(answer)
+        }
+        function answer() { var text = pending; pending = ""; sigReplyMessage(text) }
     }
     QtObject {
         id: single
@@ -54,7 +62,7 @@ Window {
         property string sessionId: "bench"
         property string state: "in"
         property var me: ({ "uid": "1", "oid": "2", "name": "张三" })
-        function oaUrl(path, query) { return "http://127.0.0.1" + path }
+        function oaUrl(path, query) { return Logic.url("http://127.0.0.1", path, query || {}) }
         function parseJson(text) { try { return JSON.parse(text) } catch (e) { return null } }
     }
     QtObject {
@@ -142,6 +150,8 @@ Window {
                 clip: true
                 model: chats.openConversation.length > 0 ? chats.listOf(chats.openConversation) : null
                 spacing: 2
+                // As the chat view: older pages while the top is less than a screen away.
+                onContentYChanged: if (contentY - originY < height && chats.openConversation.length > 0) chats.loadOlder(chats.openConversation)
                 section.property: "day"
                 section.delegate: DaySeparator { width: ListView.view.width }
                 delegate: MessageBubble {
@@ -201,33 +211,57 @@ Window {
         afterFrame(function () { messageList.positionViewAtEnd(); afterFrame(receiveOne) })
     }
 
-    // Every message of the long conversation in the model, then the view scrolled from the newest to the
-    // oldest a screen at a time.
-    property int scrolledTo: 0
-    function scrollStep() {
-        scrolledTo = Math.max(0, scrolledTo - probe.scrollRows)
-        messageList.positionViewAtIndex(scrolledTo, ListView.Beginning)
-        afterFrame(function () {
-            if (scrolledTo > 0)
-                scrollStep()
-            else
-                probe.reportPeak()
-        })
+    // The long conversation opened with its newest page, scrolled up a screenful of rows at a time while
+    // the archive's older pages come in above, to its start; then down to its end.
+    function topRow() {
+        for (var y = messageList.contentY; y < messageList.contentY + messageList.height; y += 3) {
+            var row = messageList.indexAt(messageList.width / 2, y)
+            if (row >= 0)
+                return row
+        }
+        return 0
+    }
+    function scrollUp() {
+        if (chats.loadingOlder.length > 0) {
+            afterFrame(scrollUp)
+            return
+        }
+        var row = topRow()
+        if (row === 0 && chats.historyComplete(chats.openConversation)) {
+            if (messageList.count !== probe.archiveCount)
+                probe.fail("history not complete: " + messageList.count)
+            afterFrame(scrollDown)
+            return
+        }
+        // At the top the view asks for the next page itself once it moves; here it stays.
+        if (row === 0)
+            chats.loadOlder(chats.openConversation)
+        else
+            messageList.positionViewAtIndex(Math.max(0, row - probe.scrollRows), ListView.Beginning)
+        afterFrame(scrollUp)
+    }
+    function scrollDown() {
+        var row = topRow()
+        if (row >= messageList.count - 1 || messageList.atYEnd) {
+            probe.reportPeak()
+            return
+        }
+        messageList.positionViewAtIndex(Math.min(messageList.count - 1, row + probe.scrollRows), ListView.Beginning)
+        afterFrame(scrollDown)
     }
     function history() {
         conversationService.sigReplyMessage(probe.conversationsText)
         var last = chats.model.get(chats.model.count - 1)
         chats.openChat(last.cid, last.kind, last.name)
-        for (var page = 0; page < probe.archiveCount; page += 200) {
-            var items = []
-            for (var i = page; i < Math.min(probe.archiveCount, page + 200); ++i)
-                items.push(probe.archiveItem(i))
-            chats.addHistory(last.cid, { "flag": true, "messages": items })
+        afterFrame(showNewest)
+    }
+    function showNewest() {
+        if (messageList.count === 0) {
+            afterFrame(showNewest)
+            return
         }
-        if (messageList.count !== probe.archiveCount)
-            probe.fail("history not complete: " + messageList.count)
-        scrolledTo = messageList.count
-        afterFrame(scrollStep)
+        messageList.positionViewAtEnd()
+        afterFrame(scrollUp)
     }
 
     Timer {

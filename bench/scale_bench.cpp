@@ -3,7 +3,7 @@
 // against plain ListViews over plain ListModels with the same rows and fonts (bench/ScaleBaseline.qml).
 // Every measurement runs in a fresh process, offscreen with the software renderer. Prints
 // "scale <contacts ms> <baseline ms> <arrival ms> <baseline ms> <peak KiB> <baseline KiB>" (0 for a run
-// that did not finish in a minute). The first argument is the length of the long conversation; with
+// that did not finish in three minutes). The first argument is the length of the long conversation; with
 // "baseline-first" the baseline of each pair runs first.
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/startup.h"
 #include "bench/benchsupport.h"
 #include "bench/devoaprocess.h"
 
@@ -63,13 +64,23 @@ public:
         return QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
     }
     // Message i (0 = oldest) of the long conversation, as the development OA server generates it.
-    Q_INVOKABLE QVariantMap archiveItem(int i) const {
+    QJsonObject archiveItem(int i) const {
         QVariantMap item = i % 3 == 2 ? m_mine : m_theirs;
         item[QStringLiteral("data")] =
             QString::fromLatin1(QStringLiteral("消息 %1").arg(i + 1).toUtf8().toHex());
         item[QStringLiteral("uuid")] = QStringLiteral("scale-%1").arg(i);
-        item[QStringLiteral("send_time")] = QString::number(1700000000000LL + qint64(i) * 1000);
-        return item;
+        item[QStringLiteral("send_time")] = QString::number(1640000000 + qint64(i) * 600);
+        return QJsonObject::fromVariantMap(item);
+    }
+    // The archive's reply for the page of at most limit messages before message end, as its text.
+    Q_INVOKABLE QString archivePage(int end, int limit) const {
+        QJsonArray messages;
+        for (int i = qMax(0, end - limit); i < qMin(end, m_archiveCount); ++i) {
+            messages.append(archiveItem(i));
+        }
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("flag"), true}, {QStringLiteral("messages"), messages}})
+                .toJson(QJsonDocument::Compact));
     }
     Q_INVOKABLE void report(double value) { finish(QByteArray::number(value, 'f', 2)); }
     Q_INVOKABLE void reportMedian(const QVariantList& values) {
@@ -113,6 +124,7 @@ int runChild(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     Probe probe(arguments.value(2), arguments.value(4), arguments.value(5).toInt());
+    registerCreatableTypes();
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("probe"), &probe);
     const QString file = arguments.value(3) == QLatin1String("client") ? QStringLiteral("ScaleClient.qml")
@@ -142,7 +154,7 @@ bool save(const QString& path, const QByteArray& data) {
     return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-constexpr int kChildLimitMs = 60000;
+constexpr int kChildLimitMs = 180000;
 
 // One measurement in a process of its own; 0 when it did not finish in time, negative when it failed.
 double measure(const QString& mode, const QString& side, const QString& folder, int archiveCount) {

@@ -144,9 +144,9 @@ Rectangle {
             // Follows the newest message while the user has not scrolled up, also when a bubble grows
             // after it was placed (a picture that arrives, a file's buttons).
             property bool stickToEnd: true
+            onMovementStarted: stickToEnd = false
             onMovementEnded: stickToEnd = atYEnd
             onContentHeightChanged: followEnd()
-            onCountChanged: followEnd()
             onHeightChanged: followEnd()
             // Once the layout has settled, and only if the user has not scrolled away meanwhile.
             function followEnd() {
@@ -156,6 +156,67 @@ Rectangle {
             function settleAtEnd() {
                 if (stickToEnd && !moving)
                     positionViewAtEnd()
+            }
+            // The archive's older pages come while the top is less than a screen away, once the user has
+            // scrolled up or while the rows do not fill the view.
+            onContentYChanged: {
+                if ((!stickToEnd || contentHeight < height) && contentY - originY < height && view.conversation.length > 0)
+                    view.chats.loadOlder(view.conversation)
+            }
+            // Rows put in above keep the rows on screen where they are: the row at the top is noted before
+            // the model changes and put back once the view counts the new rows.
+            property int anchorRow: -1
+            property real anchorOffset: 0
+            property int countBefore: 0
+            function holdPlace() {
+                anchorRow = -1
+                for (var y = contentY; y < contentY + height && anchorRow < 0; y += spacing + 1)
+                    anchorRow = indexAt(width / 2, y)
+                var item = anchorRow >= 0 ? itemAtIndex(anchorRow) : null
+                if (item) {
+                    anchorOffset = item.y - contentY
+                    countBefore = count
+                } else {
+                    anchorRow = -1
+                }
+            }
+            function keepPlace() {
+                var row = anchorRow + count - countBefore
+                anchorRow = -1
+                forceLayout()
+                for (var attempt = 0; attempt < 4; ++attempt) {
+                    var item = itemAtIndex(row)
+                    if (item && Math.abs(item.y - anchorOffset - contentY) < 0.5)
+                        return
+                    if (item)
+                        contentY = item.y - anchorOffset
+                    else
+                        positionViewAtIndex(row, ListView.Beginning)
+                    forceLayout()
+                }
+            }
+            onCountChanged: {
+                if (anchorRow >= 0)
+                    keepPlace()
+                else
+                    followEnd()
+            }
+            Connections {
+                target: messages.model
+                ignoreUnknownSignals: true
+                function onRowsAboutToBeInserted(parent, first, last) {
+                    if (first === 0 && !messages.stickToEnd)
+                        messages.holdPlace()
+                }
+            }
+            // Over the view, not in its content: it never moves the rows.
+            BusyIndicator {
+                objectName: "olderMessagesBusy"
+                parent: messages
+                anchors.top: parent.top
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: view.conversation.length > 0 && view.chats.loadingOlder === view.conversation
+                visible: running
             }
             section.property: "day"
             section.delegate: DaySeparator { width: ListView.view.width }
@@ -167,7 +228,9 @@ Rectangle {
                 conversation: view.conversation
                 onShowPicture: if (path.length > 0) viewer.show(path)
             }
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                onPressedChanged: messages.stickToEnd = !pressed && messages.atYEnd
+            }
         }
 
         Rectangle {

@@ -7,7 +7,8 @@ import "logic/NameSearch.js" as NameSearch
 Rectangle {
     id: bar
     objectName: "historySearch"
-    // The conversation's message list (a ListModel) and the view that shows it.
+    // The conversation's message list (a MessageModel, or any list model with text and fileName) and the
+    // view that shows it.
     property var messages
     property var view
     property var hits: []
@@ -23,6 +24,8 @@ Rectangle {
     border.color: Theme.line
 
     function texts() {
+        if (messages && messages.searchTexts)
+            return messages.searchTexts()
         var result = []
         for (var i = 0; messages && i < messages.count; ++i) {
             var message = messages.get(i)

@@ -254,31 +254,91 @@ QtObject {
     // ---- history ----------------------------------------------------------------------------------------
 
     property RequestQueue history: RequestQueue {}
+    // How many messages one archive request asks for; the opened conversation shows the newest page, older
+    // pages come as the user scrolls up.
+    property int historyPageSize: 50
+    // conversation id -> { oldest: uuid of the oldest archive message received, done: its start is here }
+    property var archivePages: ({})
+    // The conversation whose older page is on its way ("" when none).
+    property string loadingOlder: ""
+    // A page of older messages went in above the rows of a conversation.
+    signal olderPageAdded(string conversation, int count)
 
     function loadHistory(id, kind) {
+        requestPage(id, kind, "")
+    }
+
+    // Asks the archive for the page before the oldest message it has sent; false when none is needed
+    // (the start of the history is shown, a page is on its way, or the first page has not come yet).
+    function loadOlder(id) {
+        var page = archivePages[id]
+        if (!page || page.done || page.oldest.length === 0 || loadingOlder.length > 0)
+            return false
+        loadingOlder = id
+        requestPage(id, kindOf(id), page.oldest)
+        return true
+    }
+
+    function historyComplete(id) {
+        return !!archivePages[id] && archivePages[id].done
+    }
+
+    function requestPage(id, kind, before) {
         var sessionId = account.sessionId
-        if (sessionId.length === 0)
+        if (sessionId.length === 0) {
+            loadingOlder = ""
             return
-        var url = account.oaUrl("/messages", { "with": id, "kind": kind, "limit": 50 })
+        }
+        var query = { "with": id, "kind": kind, "limit": historyPageSize }
+        if (before.length > 0)
+            query.before = before
+        var url = account.oaUrl("/messages", query)
         history.push({
             "start": function () {
-                if (!backend.archiveFetch || account.sessionId !== sessionId)
+                if (!backend.archiveFetch || account.sessionId !== sessionId) {
+                    if (before.length > 0)
+                        loadingOlder = ""
                     return false
+                }
                 backend.archiveFetch.getMsgServer(sessionId, url)
                 return true
             },
             "done": function (text) {
-                if (account.sessionId === sessionId && text !== null)
-                    addHistory(id, account.parseJson(text))
+                if (before.length > 0)
+                    loadingOlder = ""
+                if (account.sessionId !== sessionId || text === null)
+                    return
+                var reply = account.parseJson(text)
+                var added = addHistory(id, reply)
+                if (added >= 0)
+                    notePage(id, reply.messages, added, before)
+                if (before.length > 0 && added > 0)
+                    olderPageAdded(id, added)
             }
         })
     }
 
+    // Where paging goes on after a page of records (oldest first) that added `added` messages.
+    function notePage(id, records, added, before) {
+        var page = archivePages[id] || { "oldest": "", "done": false }
+        var oldest = ""
+        for (var i = 0; i < records.length && oldest.length === 0; ++i)
+            oldest = String(records[i].uuid || "")
+        // The newest page, asked again on opening, leaves the paging where it was.
+        if (before.length > 0 || page.oldest.length === 0)
+            page.oldest = oldest
+        // A short page, a page of nothing new or one without uuids ends the history.
+        page.done = records.length < historyPageSize || oldest.length === 0 || (before.length > 0 && added === 0)
+        archivePages[id] = page
+    }
+
+    // Adds an archive reply's messages; returns how many were new, or -1 for a reply that holds no page.
     function addHistory(id, reply) {
         if (!reply || !Array.isArray(reply.messages))
-            return
+            return -1
         // Messages of the open conversation are read; the page is marked in one step.
         var shown = []
+        var page = []
         for (var i = 0; i < reply.messages.length; ++i) {
             var item = reply.messages[i]
             var type = Logic.typeNames.indexOf(String(item.type))
@@ -299,11 +359,16 @@ QtObject {
             message.delivered = mine
             if (!mine && id === openConversation)
                 shown.push(message.uuid)
-            if (addMessage(id, message))
-                transfers.received(id, message)
+            page.push(message)
+        }
+        var added = listOf(id).addPage(page)
+        for (var j = 0; j < added.length; ++j) {
+            messageAdded(id, added[j])
+            transfers.received(id, added[j])
         }
         if (shown.length > 0)
             unread = Unread.seenAll(unread, id, shown)
+        return added.length
     }
 
     // ---- receiving --------------------------------------------------------------------------------------
@@ -456,6 +521,8 @@ QtObject {
     function clear() {
         history.dropPending()
         openConversation = ""
+        archivePages = ({})
+        loadingOlder = ""
         drafts = ({})
         unread = Unread.create()
         for (var id in lists)

@@ -93,6 +93,8 @@ private slots:
     void scaleOrganisationIsServed_data();
     void scaleOrganisationIsServed();
     void scaleOrganisationIsTheSameEveryTime();
+    void archivePagesReachBackToTheStart_data();
+    void archivePagesReachBackToTheStart();
 
 private:
     QByteArray get(const QString& pathAndQuery, const QByteArray& session = QByteArray(),
@@ -823,6 +825,54 @@ void TestDevOaServer::scaleOrganisationIsTheSameEveryTime() {
     }
     QVERIFY(replies[0].size() > 10000);
     QCOMPARE(replies[0], replies[1]);
+}
+
+void TestDevOaServer::archivePagesReachBackToTheStart_data() {
+    QTest::addColumn<int>("archive");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("last page short") << 450 << 64;
+    QTest::newRow("last page full") << 400 << 200;
+    QTest::newRow("one page") << 7 << 50;
+}
+
+// Each page asks for the messages before the oldest one received; together they are the whole
+// conversation once, in order.
+void TestDevOaServer::archivePagesReachBackToTheStart() {
+    QFETCH(int, archive);
+    QFETCH(int, limit);
+    m_service->addScaleOrganisation(devoa::ScaleOrganisation{20, 3, archive});
+    const QByteArray alice = loginAs(QStringLiteral("alice"));
+    const QString base = QStringLiteral("/messages?with=4&limit=%1").arg(limit);
+
+    QStringList uuids;
+    QString before;
+    for (int request = 0; request <= archive / limit + 1; ++request) {
+        const QString query = before.isEmpty() ? base : base + QStringLiteral("&before=") + before;
+        const QJsonArray page = getJson(query, alice).value(QStringLiteral("messages")).toArray();
+        QVERIFY(page.size() <= limit);
+        QStringList pageUuids;
+        for (const QJsonValue& item : page) {
+            pageUuids << item.toObject().value(QStringLiteral("uuid")).toString();
+        }
+        uuids = pageUuids + uuids;
+        if (page.isEmpty()) {
+            break;
+        }
+        before = pageUuids.first();
+    }
+    QCOMPARE(uuids.size(), archive);
+    for (int i = 0; i < archive; ++i) {
+        QCOMPARE(uuids.at(i), QStringLiteral("scale-%1").arg(i));
+    }
+
+    // No page before a message of someone else's conversation, or one the archive does not hold.
+    for (const QString& before : {QStringLiteral("scale-%1").arg(archive), QStringLiteral("unknown")}) {
+        QCOMPARE(getJson(base + QStringLiteral("&before=") + before, alice)
+                     .value(QStringLiteral("messages"))
+                     .toArray()
+                     .size(),
+                 0);
+    }
 }
 
 BRIMLO_TEST_MAIN(TestDevOaServer)

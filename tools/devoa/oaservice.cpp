@@ -280,9 +280,16 @@ HttpResponse OaService::postMessage(const HttpRequest& request, const QString& u
             room.name = message.groupName;
         }
     }
-    m_messages.append(message);
+    archive(message);
     m_readUpTo[uid][conversationOf(message, uid)] = m_messages.size();
     return json(QJsonObject{{QStringLiteral("flag"), true}});
+}
+
+void OaService::archive(const Message& message) {
+    if (!message.uuid.isEmpty()) {
+        m_archivedAt.insert(message.uuid, m_messages.size());
+    }
+    m_messages.append(message);
 }
 
 HttpResponse OaService::messages(const HttpRequest& request, const QString& uid) {
@@ -292,8 +299,18 @@ HttpResponse OaService::messages(const HttpRequest& request, const QString& uid)
     if (!limitOk || limit <= 0 || limit > kMessageLimit) {
         limit = kMessageLimit;
     }
+    // A page further back starts below the message named by "before"; an unknown one gives no page.
+    int end = m_messages.size();
+    const QString before = request.queryValue(QStringLiteral("before"));
+    if (!before.isEmpty()) {
+        end = m_archivedAt.value(before, 0);
+        if (end > 0 &&
+            (!visibleTo(m_messages.at(end), uid) || conversationOf(m_messages.at(end), uid) != with)) {
+            end = 0;
+        }
+    }
     QJsonArray list;
-    for (int i = m_messages.size() - 1; i >= 0 && list.size() < limit; --i) {
+    for (int i = end - 1; i >= 0 && list.size() < limit; --i) {
         const Message& message = m_messages.at(i);
         if (!visibleTo(message, uid) || conversationOf(message, uid) != with) {
             continue;

@@ -62,6 +62,7 @@ private:
     QString sessionUser(const HttpRequest& request) const;
     QString conversationOf(const Message& message, const QString& uid) const;
     bool visibleTo(const Message& message, const QString& uid) const;
+    void archive(const Message& message);
     QJsonObject publicUser(const Account& account) const;
 
     HttpResponse login(const HttpRequest& request);
@@ -83,6 +84,7 @@ private:
     QString m_baseUrl;
     QHash<QString, QString> m_sessions;  // session id -> user id
     QList<Message> m_messages;
+    QHash<QString, int> m_archivedAt;                // uuid -> index of its last copy in m_messages
     QHash<QString, QHash<QString, int>> m_readUpTo;  // user id -> conversation -> messages seen
     QHash<QString, ReadMarks> m_readMarks;           // user id -> messages seen one by one
     QHash<QString, Room> m_rooms;

@@ -7,10 +7,13 @@ namespace devoa {
 
 namespace {
 
-const QString kFirstTime = QStringLiteral("1700000000000");  // epoch milliseconds of the oldest message
+// Send times in seconds since 1970, like the client's: the oldest message on 2021-12-20, then one every
+// ten minutes, so a long history spans many days and years.
+constexpr qint64 kFirstTime = 1640000000;
+constexpr qint64 kStepSeconds = 600;
 
 QString timeAt(qint64 step) {
-    return QString::number(kFirstTime.toLongLong() + step * 1000);
+    return QString::number(kFirstTime + step * kStepSeconds);
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ void OaService::addScaleOrganisation(const ScaleOrganisation& scale) {
         message.dataHex = QString::fromLatin1(text.toUtf8().toHex());
         message.uuid = QStringLiteral("scale-%1").arg(step);
         message.sendTime = timeAt(step);
-        m_messages.append(message);
+        this->archive(message);
     };
     // The long conversation first (with the first generated user, both ways), then one message from each
     // further partner, so the list's newest entries are the short conversations.
