@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringMatcher>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -56,6 +57,46 @@ void appendDigits(QByteArray& out, int value, int width) {
     }
 }
 
+const char* levelLabelText(QtMsgType type) {
+    switch (type) {
+        case QtDebugMsg:
+            return "Debug:";
+        case QtWarningMsg:
+            return "Warning:";
+        case QtCriticalMsg:
+            return "Critical:";
+        case QtFatalMsg:
+            return "Fatal:";
+        default:
+            return "";
+    }
+}
+
+// Whether text holds "JSESSIONID1" in any case, as a case-insensitive search would find it: ASCII letters
+// in either case, and the long s, whose case folding is "s". One pass, no case folding.
+bool mentionsSessionId(const QString& text) {
+    static const char name[] = "jsessionid1";
+    const int length = int(sizeof name) - 1;
+    const QChar* const chars = text.constData();
+    for (int start = 0; start + length <= text.size(); ++start) {
+        int matched = 0;
+        while (matched < length) {
+            const ushort c = chars[start + matched].unicode();
+            const ushort lower = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A'))
+                                 : c == 0x017F        ? ushort('s')
+                                                      : c;
+            if (lower != ushort(name[matched])) {
+                break;
+            }
+            ++matched;
+        }
+        if (matched == length) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The log file's path for a day and an account, kept until either changes.
 struct PathCache {
     int year = 0, month = 0, day = 0;
@@ -100,13 +141,16 @@ thread_local QByteArray lastPath;
 namespace logsink {
 
 bool isNoise(const QString& text) {
-    static const char* const noise[] = {
-        "Binding loop detected for property", "ReferenceError",
-        "isn't a parent or sibling",          "Cannot call method 'connect' of undefined",
-        "Can't assign to existing role",      "Cannot specify left",
+    static const QStringMatcher noise[] = {
+        QStringMatcher(QStringLiteral("Binding loop detected for property")),
+        QStringMatcher(QStringLiteral("ReferenceError")),
+        QStringMatcher(QStringLiteral("isn't a parent or sibling")),
+        QStringMatcher(QStringLiteral("Cannot call method 'connect' of undefined")),
+        QStringMatcher(QStringLiteral("Can't assign to existing role")),
+        QStringMatcher(QStringLiteral("Cannot specify left")),
     };
-    for (const char* pattern : noise) {
-        if (text.contains(QLatin1String(pattern))) {
+    for (const QStringMatcher& pattern : noise) {
+        if (pattern.indexIn(text) >= 0) {
             return true;
         }
     }
@@ -114,10 +158,13 @@ bool isNoise(const QString& text) {
 }
 
 std::optional<QString> markedAccount(const QString& text) {
-    if (text.contains(accountMarker)) {
+    static const QStringMatcher account(accountMarker);
+    static const QStringMatcher switchUser(QStringLiteral("点击了切换用户"));
+    static const QStringMatcher relogin(QStringLiteral("点击了重新登录"));
+    if (account.indexIn(text) >= 0) {
         return text.mid(accountMarkerSkip);
     }
-    if (text.contains(QStringLiteral("点击了切换用户")) || text.contains(QStringLiteral("点击了重新登录"))) {
+    if (switchUser.indexIn(text) >= 0 || relogin.indexIn(text) >= 0) {
         return QString();
     }
     return std::nullopt;
@@ -129,25 +176,19 @@ QString accountAfter(const QString& text, const QString& currentAccount) {
 }
 
 QString levelLabel(QtMsgType type) {
-    switch (type) {
-        case QtDebugMsg:
-            return QStringLiteral("Debug:");
-        case QtWarningMsg:
-            return QStringLiteral("Warning:");
-        case QtCriticalMsg:
-            return QStringLiteral("Critical:");
-        case QtFatalMsg:
-            return QStringLiteral("Fatal:");
-        default:
-            return QString();
-    }
+    return QLatin1String(levelLabelText(type));
 }
 
 LocalTime localNow() {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local;
-    localtime_r(&now.tv_sec, &local);
+    // Offsets change only at whole seconds, so one conversion per second and thread serves.
+    thread_local time_t convertedSecond = -1;
+    thread_local tm local;
+    if (now.tv_sec != convertedSecond) {
+        localtime_r(&now.tv_sec, &local);
+        convertedSecond = now.tv_sec;
+    }
     LocalTime when;
     when.year = local.tm_year + 1900;
     when.month = local.tm_mon + 1;
@@ -207,11 +248,11 @@ QByteArray recordStamp(const LocalTime& when) {
 }
 
 QByteArray recordTail(QtMsgType type, const char* file, int line, const QString& text) {
-    const QByteArray label = levelLabel(type).toLatin1();
+    const char* const label = levelLabelText(type);
     const QByteArray body = hideSessionIds(text).toUtf8();
     const int fileLength = file != nullptr ? int(qstrlen(file)) : 0;
     QByteArray tail;
-    tail.reserve(label.size() + fileLength + body.size() + 32);
+    tail.reserve(fileLength + body.size() + 40);
     tail += ' ';
     tail += label;
     tail += " File:(";
@@ -230,7 +271,7 @@ QString formatRecord(QtMsgType type, const char* file, int line, const QString& 
 }
 
 QString hideSessionIds(const QString& text) {
-    if (!text.contains(QLatin1String("JSESSIONID1"), Qt::CaseInsensitive)) {
+    if (!mentionsSessionId(text)) {
         return text;
     }
     // Plain and percent-encoded forms, as addresses and cookie headers carry them.

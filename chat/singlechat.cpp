@@ -81,7 +81,8 @@ void SingleChat::sendChat(const QString& strJid, const QString& body) {
 }
 
 void SingleChat::handleMessageSession(gloox::MessageSession* session) {
-    qCDebug(lcChat).noquote() << "handleMessageSession";
+    // The two records of every received message take the printf form: no stream is set up for them.
+    qCDebug(lcChat, "handleMessageSession");
     gloox::Client* client = m_pClient;
     if (m_pSession != nullptr && m_pSessionClient == client && client != nullptr) {
         client->disposeMessageSession(m_pSession);
@@ -122,7 +123,7 @@ void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*
         }
         roomJid = accountnames::roomJid(accountName, conferenceHost);
     }
-    qCDebug(lcChat).noquote() << "收到单聊消息，播放声音1" << m_sound.filePath();
+    qCDebug(lcChat, "收到单聊消息，播放声音1 %s", qUtf8Printable(m_sound.filePath()));
 
     if (!fromUser) {
         m_sound.play();

@@ -202,6 +202,15 @@ private slots:
                                           << "{\"JSESSIONID1\":\"\"}";
         QTest::newRow("json-other-key") << "{\"JSESSIONID2\":\"keep\"}"
                                         << "{\"JSESSIONID2\":\"keep\"}";
+        QTest::newRow("mixed-case") << "Cookie: JSessionId1=abc"
+                                    << "Cookie: JSessionId1=***";
+        // The long s folds to "s": a case-insensitive search finds the name.
+        QTest::newRow("long-s") << QStringLiteral("JSE\u017FSIONID1=abc")
+                                << QStringLiteral("JSE\u017FSIONID1=***");
+        QTest::newRow("name-at-end") << "ends with JSESSIONID1"
+                                     << "ends with JSESSIONID1";
+        QTest::newRow("name-cut-short") << "JSESSIONID=abc"
+                                        << "JSESSIONID=abc";
         QTest::newRow("none") << "plain text"
                               << "plain text";
     }

@@ -159,8 +159,14 @@ private slots:
             QVERIFY2(matches, qPrintable(got));
             QCOMPARE(delivered.first().at(1).toInt(), gid);
         }
-        // The sound only for what the user gets to see: a message or the room it calls into.
+        // The sound only for what the user gets to see: a message or the room it calls into; the record
+        // names the tone's file after one space.
         QCOMPARE(log->lines().filter(soundLine).size(), outcome == Outcome::Dropped ? 0 : 1);
+        if (outcome != Outcome::Dropped) {
+            QCOMPARE(log->count(soundLine + QLatin1Char(' ') + QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/mysound/msg1.wav")),
+                     1);
+        }
         if (!room.isEmpty()) {
             // Entered rooms refuse a second join; a room not entered takes this one.
             const bool joinedNow = TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(room, QString());
