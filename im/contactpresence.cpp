@@ -8,6 +8,7 @@
 
 #include "im/logging.h"
 #include "im/loginserver.h"
+#include "im/receiveloop.h"
 #include "local/deploymentsettings.h"
 #include "local/processwide.h"
 
@@ -126,8 +127,14 @@ void ContactPresence::prepare(gloox::Client* client) {
     };
     auto own = std::make_unique<OwnPresence>(*client, deploymentsettings::conferenceHost().toStdString(),
                                              std::move(hooks));
-    std::lock_guard<std::mutex> locker(m_ownPresenceLock);
-    m_ownPresence[client] = std::move(own);
+    {
+        std::lock_guard<std::mutex> locker(m_ownPresenceLock);
+        m_ownPresence[client] = std::move(own);
+    }
+    // From the roster on: the contacts' presence answers our initial presence, before the connection is up.
+    QMetaObject::invokeMethod(
+        this, [this] { forgetAll(); }, Qt::QueuedConnection);
+    client->rosterManager()->registerRosterListener(this, true);
 }
 
 OwnPresence* ContactPresence::ownPresenceOf(gloox::Client* client) {
@@ -140,13 +147,7 @@ OwnPresence* ContactPresence::ownPresenceOf(gloox::Client* client) {
 void ContactPresence::follow(gloox::Client* client) {
     m_client.store(client);
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            forgetAll();
-            watchAgain();
-        },
-        Qt::QueuedConnection);
-    client->rosterManager()->registerRosterListener(this, true);
+        this, [this] { watchAgain(); }, Qt::QueuedConnection);
     if (OwnPresence* own = ownPresenceOf(client)) {
         own->start();
     }
@@ -198,6 +199,20 @@ void ContactPresence::handleRosterPresence(const gloox::RosterItem& item, const 
         Qt::QueuedConnection);
 }
 
+// Answers to the probes of an invisible connection that come before the roster.
+void ContactPresence::handleNonrosterPresence(const gloox::Presence& presence) {
+    ReceiveLoop* loop = ReceiveLoop::current();
+    OwnPresence* own = loop != nullptr ? ownPresenceOf(loop->client()) : nullptr;
+    if (own == nullptr || !own->probed(presence.from().bare())) {
+        return;
+    }
+    const QString account = accountOf(gloox::JID(presence.from().bare()));
+    const QString status = statusOf(presence.subtype());
+    const QString resource = QString::fromStdString(presence.from().resource());
+    QMetaObject::invokeMethod(
+        this, [this, account, resource, status] { record(account, resource, status); }, Qt::QueuedConnection);
+}
+
 void ContactPresence::handleItemRemoved(const gloox::JID& jid) {
     const QString account = accountOf(jid);
     QMetaObject::invokeMethod(
@@ -211,7 +226,8 @@ void ContactPresence::handleItemRemoved(const gloox::JID& jid) {
 }
 
 bool ContactPresence::handleSubscriptionRequest(const gloox::JID& jid, const std::string&) {
-    gloox::Client* client = m_client.load();
+    ReceiveLoop* loop = ReceiveLoop::current();
+    gloox::Client* client = loop != nullptr ? loop->client() : nullptr;
     const bool accepted = client != nullptr && isOrganisationAccount(jid, client->jid());
     qCDebug(lcIm).noquote() << "出席订阅请求" << QString::fromStdString(jid.bare()) << accepted;
     if (accepted) {

@@ -76,7 +76,7 @@ private:
                             const std::string&) override {}
     bool handleSubscriptionRequest(const gloox::JID& jid, const std::string& msg) override;
     bool handleUnsubscriptionRequest(const gloox::JID&, const std::string&) override { return false; }
-    void handleNonrosterPresence(const gloox::Presence&) override {}
+    void handleNonrosterPresence(const gloox::Presence& presence) override;
     void handleRosterError(const gloox::IQ&) override {}
 
     std::atomic<gloox::Client*> m_client{nullptr};

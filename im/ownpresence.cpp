@@ -3,20 +3,52 @@
 #include <gloox/client.h>
 #include <gloox/disco.h>
 #include <gloox/gloox.h>
+#include <gloox/iq.h>
 #include <gloox/rostermanager.h>
+#include <gloox/tag.h>
 
 #include <utility>
 
 namespace {
 
 const int kPrivacyFeature = 1;
+const int kRosterBeforePresence = 2;
 const int kPriority = 1;
+const int kContactList = gloox::ExtUser + 41;
 
 // Contacts that receive our presence.
 bool seesUs(gloox::SubscriptionType subscription) {
     return subscription == gloox::S10nFrom || subscription == gloox::S10nFromOut ||
            subscription == gloox::S10nBoth;
 }
+
+// A roster query and, in its answer, the contacts whose presence we receive.
+class ContactList : public gloox::StanzaExtension {
+public:
+    explicit ContactList(const gloox::Tag* tag = nullptr) : StanzaExtension(kContactList) {
+        if (tag == nullptr) {
+            return;
+        }
+        for (const gloox::Tag* item : tag->findChildren("item")) {
+            const std::string& subscription = item->findAttribute("subscription");
+            if (subscription == "to" || subscription == "both") {
+                m_seen.push_back(gloox::JID(item->findAttribute("jid")).bare());
+            }
+        }
+    }
+    const std::list<std::string>& seen() const { return m_seen; }
+
+    const std::string& filterString() const override {
+        static const std::string filter = "/iq/query[@xmlns='" + gloox::XMLNS_ROSTER + "']";
+        return filter;
+    }
+    gloox::StanzaExtension* newInstance(const gloox::Tag* tag) const override { return new ContactList(tag); }
+    gloox::Tag* tag() const override { return new gloox::Tag("query", gloox::XMLNS, gloox::XMLNS_ROSTER); }
+    gloox::StanzaExtension* clone() const override { return new ContactList(*this); }
+
+private:
+    std::list<std::string> m_seen;
+};
 
 gloox::Presence::PresenceType visibleType(OwnPresence::Status status) {
     return status == OwnPresence::Status::Away ? gloox::Presence::Away : gloox::Presence::Available;
@@ -34,6 +66,7 @@ OwnPresence::OwnPresence(gloox::Client& client, std::string conferenceHost, Hook
     m_sent = visibleType(m_hooks.wanted());
     m_client.presence().setPresence(m_sent);
     m_client.registerConnectionListener(this);
+    m_client.registerStanzaExtension(new ContactList());
 }
 
 const std::string& OwnPresence::invisibleListName() {
@@ -54,15 +87,27 @@ gloox::PrivacyListHandler::PrivacyList OwnPresence::invisibleList(const std::str
 
 void OwnPresence::onResourceBind(const std::string&) {
     if (m_hooks.wanted() == Status::Invisible) {
-        // Before the roster and the initial presence; the server handles them in order.
         m_hiding = true;
         m_listAsked = true;
         m_storeId = m_manager.store(invisibleListName(), invisibleList(m_conferenceHost));
-        m_activateId = m_manager.setActive(invisibleListName());
+        gloox::IQ query(gloox::IQ::Get, gloox::JID(), m_client.getID());
+        query.addExtension(new ContactList());
+        m_client.send(query, this, kRosterBeforePresence);
     }
 }
 
+void OwnPresence::handleIqID(const gloox::IQ& iq, int context) {
+    if (context != kRosterBeforePresence || !m_connecting || !m_hiding || !m_activateId.empty()) {
+        return;
+    }
+    if (const auto* contacts = iq.findExtension<ContactList>(kContactList)) {
+        probe(contacts->seen());
+    }
+    m_activateId = m_manager.setActive(invisibleListName());
+}
+
 void OwnPresence::start() {
+    m_connecting = false;
     m_client.disco()->getDiscoInfo(gloox::JID(m_client.jid().server()), gloox::EmptyString, this,
                                    kPrivacyFeature);
     apply(m_hooks.wanted());
@@ -110,6 +155,14 @@ void OwnPresence::tellSubscribersUnavailable() {
     }
 }
 
+// The list would stop these too; the answers come to this resource.
+void OwnPresence::probe(const std::list<std::string>& contacts) {
+    for (const std::string& contact : contacts) {
+        m_probed.insert(contact);
+        m_client.send(gloox::Presence(gloox::Presence::Probe, gloox::JID(contact)));
+    }
+}
+
 void OwnPresence::fallBackOnline() {
     m_hiding = false;
     m_storeId.clear();
@@ -125,7 +178,7 @@ void OwnPresence::handlePrivacyListResult(const std::string& id, gloox::PrivacyL
         m_storeId.clear();
         if (result != gloox::ResultStoreSuccess) {
             fallBackOnline();
-        } else if (m_activateId.empty()) {
+        } else if (!m_connecting && m_activateId.empty()) {
             // Contacts have seen us on this connection: each is told we left, then the list stops the rest.
             tellSubscribersUnavailable();
             m_activateId = m_manager.setActive(invisibleListName());

@@ -2,11 +2,14 @@
 
 #include <gloox/connectionlistener.h>
 #include <gloox/discohandler.h>
+#include <gloox/iqhandler.h>
 #include <gloox/presence.h>
 #include <gloox/privacylisthandler.h>
 #include <gloox/privacymanager.h>
 
 #include <functional>
+#include <list>
+#include <set>
 #include <string>
 
 namespace gloox {
@@ -18,12 +21,15 @@ class Client;
 // contacts see the user offline while the server keeps the session available (one-to-one messages still
 // arrive) and the rooms stay joined. Never a broadcast "unavailable", which would leave the rooms and
 // stop the delivery of messages sent to the bare address.
-// On a new connection the list is asked for as soon as the resource is bound, so the server has it before
-// the initial presence. One instance per client, kept as long as the client; made before the client's
-// receive loop starts, used only on that loop.
+// On a new connection, as soon as the resource is bound, the list is stored and the roster asked for; its
+// answer comes before the library's own, so the probes to the contacts whose presence we see and the
+// activation go out before the initial presence: contacts never see it, and the server's own probes, which
+// the list stops, are not missed. One instance per
+// client, kept as long as the client; made before the client's receive loop starts, used only on that loop.
 class OwnPresence : public gloox::PrivacyListHandler,
                     public gloox::DiscoHandler,
-                    public gloox::ConnectionListener {
+                    public gloox::ConnectionListener,
+                    public gloox::IqHandler {
 public:
     enum class Status { Online, Away, Invisible };
     enum class Event {
@@ -45,6 +51,8 @@ public:
     // Once connected: asks whether the server offers privacy lists, and applies the chosen presence.
     void start();
     void apply(Status status);
+    // Answers to our probes may come before the library has the roster.
+    bool probed(const std::string& bareJid) const { return m_probed.count(bareJid) > 0; }
 
     static gloox::PrivacyListHandler::PrivacyList invisibleList(const std::string& conferenceHost);
     static const std::string& invisibleListName();
@@ -54,6 +62,7 @@ private:
     void show(gloox::Presence::PresenceType type);
     void broadcast(gloox::Presence::PresenceType type);
     void tellSubscribersUnavailable();
+    void probe(const std::list<std::string>& contacts);
     void fallBackOnline();
 
     void handlePrivacyListNames(const std::string&, const std::string&, const gloox::StringList&) override {}
@@ -70,14 +79,19 @@ private:
     void onResourceBind(const std::string& resource) override;
     bool onTLSConnect(const gloox::CertInfo& info) override { return m_hooks.acceptsCertificate(info); }
 
+    bool handleIq(const gloox::IQ&) override { return false; }
+    void handleIqID(const gloox::IQ& iq, int context) override;
+
     gloox::Client& m_client;
     gloox::PrivacyManager m_manager;
     const std::string m_conferenceHost;
     const Hooks m_hooks;
     // What contacts were last sent.
     gloox::Presence::PresenceType m_sent = gloox::Presence::Available;
+    bool m_connecting = true;  // until start()
     bool m_hiding = false;     // invisible asked for, or reached
     bool m_listAsked = false;  // the list was asked for on this connection
     std::string m_storeId;
     std::string m_activateId;
+    std::set<std::string> m_probed;
 };

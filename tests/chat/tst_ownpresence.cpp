@@ -188,6 +188,9 @@ private slots:
         QVERIFY(clientInRoom());
         QVERIFY(messageArrives());
         QVERIFY(roomDelivers());
+        // The contacts' presence is asked for even though the list stops the server's own probes.
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq2")), QStringLiteral("online"),
+                                  10000);
         QVERIFY(serverRoundTrip(*colleague));
         QVERIFY2(!allSeenBy(*colleague).contains(QStringLiteral("online")),
                  qPrintable(allSeenBy(*colleague).join(',')));
@@ -196,6 +199,8 @@ private slots:
         colleague->clear();
         QVERIFY(im.logIn(prosody.port()));
         QCOMPARE(presence->ownPresence(), QStringLiteral("invisible"));
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq2")), QStringLiteral("online"),
+                                  10000);
         QVERIFY(clientInRoom());
         QVERIFY(messageArrives());
         QVERIFY(serverRoundTrip(*colleague));
@@ -237,6 +242,8 @@ private slots:
         QVERIFY(im.logIn(plain.port()));
         QTRY_COMPARE_WITH_TIMEOUT(presence->invisibleSupport(), QStringLiteral("unsupported"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(presence->ownPresence(), QStringLiteral("online"), 10000);
+        // The front end hears of both.
+        QTRY_VERIFY_WITH_TIMEOUT(!own.isEmpty() && !support.isEmpty(), 10000);
         QCOMPARE(own.last().at(0).toString(), QStringLiteral("online"));
         QCOMPARE(support.last().at(0).toString(), QStringLiteral("unsupported"));
         QVERIFY(!presence->setOwnPresence(QStringLiteral("invisible")));
