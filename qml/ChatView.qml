@@ -226,7 +226,7 @@ Rectangle {
                 previous: index > 0 ? ListView.view.model.get(index - 1) : null
                 session: view.session
                 conversation: view.conversation
-                onShowPicture: if (path.length > 0) viewer.show(path)
+                onShowPicture: if (path.length > 0) viewer.show(path, pictureWidth, pictureHeight)
             }
             ScrollBar.vertical: ScrollBar {
                 onPressedChanged: messages.stickToEnd = !pressed && messages.atYEnd

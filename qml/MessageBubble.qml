@@ -16,7 +16,8 @@ Item {
     readonly property bool continued: Messages.continuesGroup(previous, message)
     property var session
     property string conversation
-    signal showPicture(string path)
+    // The size the message gives for the picture, 0 when unknown.
+    signal showPicture(string path, int pictureWidth, int pictureHeight)
 
     readonly property var transfers: session.transfers
     readonly property bool notice: message.type === Logic.TYPE_GROUPGENERAL || message.type === Logic.TYPE_SHAKING
@@ -208,12 +209,12 @@ Item {
                     else if (mouse.button === Qt.RightButton)
                         pictureMenu.popup()
                     else if (!picture.failed)
-                        bubble.showPicture(message.localPath)
+                        bubble.showPicture(message.localPath, message.imgWidth, message.imgHeight)
                 }
             }
             Menu {
                 id: pictureMenu
-                MenuItem { text: qsTr("查看原图"); onTriggered: bubble.showPicture(message.localPath) }
+                MenuItem { text: qsTr("查看原图"); onTriggered: bubble.showPicture(message.localPath, message.imgWidth, message.imgHeight) }
                 MenuItem { text: qsTr("另存为…"); onTriggered: bubble.transfers.savePicture(bubble.conversation, message.uuid) }
             }
         }

@@ -7,8 +7,13 @@ import QtQuick.Window 2.15
 Popup {
     id: viewer
     property string path: ""
+    // The picture's own size as its message gives it; 0 when unknown.
+    property int pictureWidth: 0
+    property int pictureHeight: 0
 
-    function show(picturePath) {
+    function show(picturePath, width, height) {
+        pictureWidth = Math.max(0, Number(width) || 0)
+        pictureHeight = Math.max(0, Number(height) || 0)
         path = picturePath
         open()
     }
@@ -37,9 +42,13 @@ Popup {
         asynchronous: true
         cache: false
         fillMode: Image.PreserveAspectFit
-        // Decoded no larger than the window can show.
-        sourceSize.width: Math.ceil(viewer.width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(viewer.height * Screen.devicePixelRatio)
+        // Decoded no larger than the window can show, nor larger than the picture is: a size asked for is
+        // also a size the decoder scales up to. Of unknown size it is decoded whole (pictures on disk are
+        // within the download's pixel limit).
+        readonly property bool sizeKnown: viewer.pictureWidth > 0 && viewer.pictureHeight > 0
+        sourceSize: sizeKnown ? Qt.size(Math.min(viewer.pictureWidth, Math.ceil(viewer.width * room * Screen.devicePixelRatio)),
+                                        Math.min(viewer.pictureHeight, Math.ceil(viewer.height * room * Screen.devicePixelRatio)))
+                              : undefined
         source: viewer.path.length > 0 ? "file://" + viewer.path : ""
     }
 
