@@ -139,7 +139,7 @@ Item {
             textFormat: linked ? TextEdit.RichText : TextEdit.PlainText
             onLinkActivated: {
                 if (Links.isOpenable(link))
-                    Qt.openUrlExternally(link)
+                    bubble.session.oa.openLink(link)
             }
             HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
             readOnly: true

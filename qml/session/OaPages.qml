@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../logic/ChatLogic.js" as Logic
+import "../logic/OaLinks.js" as OaLinks
 
 // OA pages that talk to the client (the workbench, the group-administration page) in the client's web
 // windows, where the page-to-client channel is; the client version check.
@@ -42,6 +43,19 @@ QtObject {
         backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/home", { "JSESSIONID1": account.sessionId }),
                                             qsTr("OA工作台"), false)
         return true
+    }
+
+    // A link in a message: a page of the OA server opens in the client's tabbed browser, logged in; any
+    // other address in the user's own browser. Returns where it went ("browser" or "system").
+    function openLink(address) {
+        var browser = account.sessionId.length > 0 && OaLinks.isOaPage(address, account.oaBaseUrl)
+                      ? backend.browserEntry() : null
+        if (browser) {
+            browser._vNewWindows_ZELKbrowser(OaLinks.withSession(address, account.sessionId), qsTr("OA"), false)
+            return "browser"
+        }
+        Qt.openUrlExternally(address)
+        return "system"
     }
 
     function checkVersion() {

@@ -109,6 +109,12 @@ QtObject {
         function closeAllWindows() { closedAll += 1; opened = [] }
     }
 
+    property QtObject browser: QtObject {
+        property var opened: []
+        function _vNewWindows_ZELKbrowser(url, title, fullScreen) { opened.push([url, fullScreen]) }
+    }
+    function browserEntry() { return browser }
+
     property QtObject download: QtObject {
         signal signalDownloadProcess(var received, var total)
         signal signalReplyFinished(int code, string name, string jid)

@@ -334,6 +334,15 @@ TestCase {
         compare(fake.webRunPlatform.opened, ["http://127.0.0.1:8080/pages/home?JSESSIONID1=0123456789abcdef0123456789abcdef"])
     }
 
+    // A link to the OA server opens in the client's browser with the user's own session, never with one that
+    // came with the link.
+    function test_oaLinksOpenInTheBrowserWithTheOwnSession() {
+        logIn()
+        var own = "0123456789abcdef0123456789abcdef"
+        compare(session.oa.openLink("http://127.0.0.1:8080/notice/302?JSESSIONID1=theirs&x=1#top"), "browser")
+        compare(fake.browser.opened, [["http://127.0.0.1:8080/notice/302?x=1&JSESSIONID1=" + own + "#top", false]])
+    }
+
     // Pages opened with one user's session go with it: logging out, switching user and logging in again.
     function test_oaWindowsCloseWhenTheSessionEnds_data() {
         return [
