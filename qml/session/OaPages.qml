@@ -51,7 +51,7 @@ QtObject {
         var browser = account.sessionId.length > 0 && OaLinks.isOaPage(address, account.oaBaseUrl)
                       ? backend.browserEntry() : null
         if (browser) {
-            browser._vNewWindows_ZELKbrowser(OaLinks.withSession(address, account.sessionId), qsTr("OA"), false)
+            browser._vNewWindows_ZELKbrowser(OaLinks.withSession(address, account.sessionId), "Brimlo导航", false)
             return "browser"
         }
         Qt.openUrlExternally(address)
