@@ -70,12 +70,11 @@ Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: view.canGoBack ? Theme.gap / 2 : Theme.em
                 anchors.rightMargin: Theme.gap / 2
-                ToolButton {
+                IconButton {
                     objectName: "backButton"
                     visible: view.canGoBack
-                    text: "‹"
-                    font.pixelSize: Theme.em * 1.3
-                    Accessible.name: qsTr("返回")
+                    iconName: "back"
+                    text: qsTr("返回")
                     onClicked: view.back()
                 }
                 Label {
@@ -86,16 +85,17 @@ Rectangle {
                     font.pixelSize: Theme.em
                     elide: Text.ElideRight
                 }
-                ToolButton {
+                IconButton {
                     objectName: "findButton"
-                    text: qsTr("查找")
-                    Accessible.name: qsTr("查找聊天记录")
+                    iconName: "search"
+                    text: qsTr("查找聊天记录")
                     onClicked: historySearch.start()
                 }
-                ToolButton {
+                IconButton {
                     id: membersButton
                     objectName: "membersButton"
                     visible: view.group
+                    iconName: "people"
                     text: qsTr("成员")
                     onClicked: membersMenu.popup(membersButton, 0, membersButton.height)
                     Menu {

@@ -18,7 +18,9 @@ ToolButton {
     readonly property int iconSize: Math.round(Theme.em * 1.2)
     icon.width: iconSize
     icon.height: iconSize
-    icon.color: accent ? Theme.accentText : hovered || visualFocus ? Theme.accent : Theme.icon
+    // On a coloured bar: white icon, a lighter shade under the pointer.
+    property bool onAccentBar: false
+    icon.color: accent || onAccentBar ? Theme.accentText : hovered || visualFocus ? Theme.accent : Theme.icon
     opacity: enabled ? 1 : 0.45
 
     Accessible.name: text
@@ -29,8 +31,9 @@ ToolButton {
     background: Rectangle {
         radius: button.accent ? height / 2 : Theme.radius
         color: button.accent ? (button.down ? Theme.accentDark : Theme.accent)
-                             : button.down ? Theme.line : button.hovered ? Theme.panel : "transparent"
+             : button.onAccentBar ? (button.down ? Theme.accentDark : button.hovered ? Qt.lighter(Theme.accent, 1.2) : "transparent")
+             : button.down ? Theme.line : button.hovered ? Theme.panel : "transparent"
         border.width: button.visualFocus ? 2 : 0
-        border.color: button.accent ? Theme.accentDark : Theme.accent
+        border.color: button.accent ? Theme.accentDark : button.onAccentBar ? Theme.accentText : Theme.accent
     }
 }

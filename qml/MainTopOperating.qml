@@ -77,17 +77,13 @@ Rectangle {
                 }
             }
         }
-        ToolButton {
+        IconButton {
             id: menuButton
             objectName: "menuButton"
             Layout.alignment: Qt.AlignTop
             text: qsTr("菜单")
-            display: AbstractButton.IconOnly
-            flat: true
-            icon.source: "qrc:/resource/icons/menu.svg"
-            icon.color: Theme.accentText
-            icon.width: Theme.em * 1.2
-            icon.height: Theme.em * 1.2
+            iconName: "menu"
+            onAccentBar: true
             onClicked: top.openMenu(menuButton)
         }
     }

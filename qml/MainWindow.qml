@@ -95,12 +95,14 @@ Rectangle {
                 id: tabs
                 visible: !searchResults.visible
                 Layout.fillWidth: true
-                TabButton {
-                    text: panel.chats.unreadTotal > 0
-                          ? qsTr("消息 (%1)").arg(panel.chats.unreadTotal > 99 ? "99+" : panel.chats.unreadTotal) : qsTr("消息")
+                PaneTab {
+                    objectName: "chatsTab"
+                    text: qsTr("消息")
+                    count: panel.chats.unreadTotal
+                    Accessible.name: count > 0 ? qsTr("消息 (%1)").arg(countText) : text
                 }
-                TabButton { text: qsTr("联系人") }
-                TabButton { text: qsTr("群组") }
+                PaneTab { text: qsTr("联系人") }
+                PaneTab { text: qsTr("群组") }
             }
 
             StackLayout {

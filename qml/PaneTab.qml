@@ -1,0 +1,60 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A tab of the list pane on a neutral bar: the chosen one in the accent colour and underlined. A count
+// (unread messages) shows as a badge beside the name.
+TabButton {
+    id: tab
+    property int count: 0
+    readonly property string countText: count > 99 ? "99+" : String(count)
+    leftPadding: Theme.gap / 2
+    rightPadding: Theme.gap / 2
+    font.bold: checked
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: Theme.gap / 2
+            Label {
+                id: name
+                width: Math.min(implicitWidth, tab.availableWidth - (badge.visible ? badge.width + row.spacing : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                text: tab.text
+                font: tab.font
+                color: tab.checked ? Theme.accent : Theme.muted
+                elide: Text.ElideRight
+            }
+            Rectangle {
+                id: badge
+                visible: tab.count > 0
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(height, badgeText.implicitWidth + Theme.gap)
+                height: badgeText.implicitHeight + 2
+                radius: height / 2
+                color: Theme.danger
+                Label {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: tab.countText
+                    color: "white"
+                    font.pixelSize: Theme.smallFont
+                    font.bold: true
+                }
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: Math.round(Theme.em * 2.2)
+        color: tab.down ? Theme.line : tab.hovered ? Theme.panel : "white"
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: tab.checked ? 3 : 1
+            color: tab.checked ? Theme.accent : Theme.line
+        }
+    }
+}
