@@ -31,6 +31,8 @@ Dialog {
         implicitHeight: form.height
         contentHeight: form.height
         clip: true
+        // Only when there is something to scroll: otherwise the controls get the mouse unfiltered.
+        interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 

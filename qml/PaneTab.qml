@@ -1,8 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// A tab of the list pane on a neutral bar: the chosen one in the accent colour and underlined. A count
-// (unread messages) shows as a badge beside the name.
+// A tab on a neutral bar: the chosen one in the accent colour and underlined. A count (unread messages)
+// shows as a badge beside the name.
 TabButton {
     id: tab
     property int count: 0
@@ -12,7 +12,7 @@ TabButton {
     font.bold: checked
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        implicitWidth: name.implicitWidth + (badge.visible ? badge.width + row.spacing : 0)
         implicitHeight: row.implicitHeight
         Row {
             id: row
@@ -24,6 +24,10 @@ TabButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: tab.text
                 font: tab.font
+                // Tabs share the bar: a long name in a narrow window is drawn smaller rather than cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Theme.smallFont
+                minimumPointSize: Math.max(6, Theme.smallFont * 0.75)
                 color: tab.checked ? Theme.accent : Theme.muted
                 elide: Text.ElideRight
             }

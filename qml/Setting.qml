@@ -14,26 +14,43 @@ Dialog {
     width: Math.min(Theme.em * 30, parent ? parent.width - Theme.em * 2 : Theme.em * 30)
     height: Math.min(Theme.em * 22, parent ? parent.height - Theme.em * 2 : Theme.em * 22)
 
-    contentItem: ColumnLayout {
-        TabBar {
-            id: tabs
-            objectName: "settingTabs"
-            Layout.fillWidth: true
-            TabButton { text: qsTr("个人") }
-            TabButton { text: qsTr("通知") }
-            TabButton { text: qsTr("网络") }
-            TabButton { text: qsTr("语言") }
+    // In a short window the page scrolls.
+    contentItem: Flickable {
+        contentHeight: column.height
+        clip: true
+        // Only when there is something to scroll: otherwise the controls get the mouse unfiltered.
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: dialog.availableWidth
+            // Taken over on change, not bound: a binding reading a layout's implicitHeight lays it out on the
+            // spot and loops.
+            property real needed: 0
+            onImplicitHeightChanged: needed = implicitHeight
+            height: Math.max(dialog.availableHeight, needed)
+            TabBar {
+                id: tabs
+                objectName: "settingTabs"
+                Layout.fillWidth: true
+                PaneTab { text: qsTr("个人") }
+                PaneTab { text: qsTr("通知") }
+                PaneTab { text: qsTr("网络") }
+                PaneTab { text: qsTr("语言") }
+            }
+            StackLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: Theme.gap
+                currentIndex: tabs.currentIndex
+                SelfdomSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+                NotificationSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+                NetworkSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+                AdvancedSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+            }
+            Button { Layout.alignment: Qt.AlignRight; text: qsTr("关闭"); onClicked: dialog.close() }
         }
-        StackLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.margins: Theme.gap
-            currentIndex: tabs.currentIndex
-            SelfdomSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
-            NotificationSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
-            NetworkSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
-            AdvancedSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
-        }
-        Button { Layout.alignment: Qt.AlignRight; text: qsTr("关闭"); onClicked: dialog.close() }
     }
 }

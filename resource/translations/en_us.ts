@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>通知</source>
-        <translation>Notifications</translation>
+        <translation>Notices</translation>
     </message>
 </context>
 <context>

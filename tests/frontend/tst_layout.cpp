@@ -79,10 +79,10 @@ QRectF visibleArea(const QQuickItem* item, const QRectF& window) {
     return area;
 }
 
-// A button's own text (its content item, or the text inside that), not the rows of a list.
+// A button's own text (its content item, or a text laid out inside that), not the rows of a list.
 bool isButtonText(const QQuickItem* item) {
     const QQuickItem* parent = item->parentItem();
-    for (int level = 0; parent && level < 2; ++level, parent = parent->parentItem()) {
+    for (int level = 0; parent && level < 4; ++level, parent = parent->parentItem()) {
         if (isA(parent, "QQuickAbstractButton")) {
             return !isA(parent, "QQuickItemDelegate");
         }
@@ -193,6 +193,7 @@ private:
     void showMainPanel();
     void openRoom();
     void expectNoQmlFaults();
+    void saveShot(QString name) const;
 
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
@@ -227,6 +228,15 @@ bool TestLayout::shownItem(const char* objectName) const {
         }
     }
     return item != nullptr;
+}
+
+// BRIMLO_LAYOUT_SHOTS=<folder> keeps a picture of each state checked, for a look.
+void TestLayout::saveShot(QString name) const {
+    const QString shots = qEnvironmentVariable("BRIMLO_LAYOUT_SHOTS");
+    if (!shots.isEmpty()) {
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        m_window->grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
 }
 
 void TestLayout::expectNoQmlFaults() {
@@ -330,7 +340,7 @@ void TestLayout::nothingCoveredOrCut_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("page");
     for (const char* language : {"zh", "en"}) {
-        for (const char* page : {"login", "server settings", "list", "chat", "two panes"}) {
+        for (const char* page : {"login", "server settings", "list", "chat", "two panes", "settings"}) {
             QTest::addRow("%s %s", page, language) << language << page;
         }
     }
@@ -368,7 +378,30 @@ void TestLayout::nothingCoveredOrCut() {
     QObject* dialog = named("loginSettings");
     QVERIFY(dialog);
     dialog->setProperty("visible", page == QLatin1String("server settings"));
+    QObject* settings = named("settingsDialog");
+    QVERIFY(settings);
+    settings->setProperty("visible", page == QLatin1String("settings"));
     QTest::qWait(300);
+    if (page == QLatin1String("settings")) {
+        // Every page of the settings, each in turn.
+        QObject* tabs = named("settingTabs");
+        QVERIFY(tabs);
+        const int count = tabs->property("count").toInt();
+        QVERIFY(count > 1);
+        for (int index = 0; index < count; ++index) {
+            tabs->setProperty("currentIndex", index);
+            QTest::qWait(100);
+            QStringList faults;
+            check(m_window->contentItem(), QRectF(0, 0, m_window->width(), m_window->height()), faults);
+            faults.removeDuplicates();
+            saveShot(QString::fromLatin1(QTest::currentDataTag()) + QString::number(index));
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("settings page %1:\n").arg(index) +
+                                                  faults.join(QLatin1Char('\n'))));
+        }
+        settings->setProperty("visible", false);
+        expectNoQmlFaults();
+        return;
+    }
     if (!loginPage) {
         const bool onePane = page != QLatin1String("two panes");
         QCOMPARE(named("mainWindow")->property("narrow").toBool(), onePane);
@@ -382,12 +415,7 @@ void TestLayout::nothingCoveredOrCut() {
     QStringList faults;
     check(m_window->contentItem(), window, faults);
     faults.removeDuplicates();
-    const QString shots = qEnvironmentVariable("BRIMLO_LAYOUT_SHOTS");
-    if (!shots.isEmpty()) {
-        QString name = QString::fromLatin1(QTest::currentDataTag());
-        name.replace(QLatin1Char(' '), QLatin1Char('-'));
-        m_window->grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    saveShot(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1x%2 (scale %3):\n")
                                               .arg(m_window->width())
                                               .arg(m_window->height())
