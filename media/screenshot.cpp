@@ -215,8 +215,16 @@ void ScreenShot::paintEvent(QPaintEvent*) {
     m_painter.end();
 }
 
+// The grabbed screen has devicePixelRatio() pixels per point of the overlay (a scale factor above 1).
+QRect ScreenShot::inBackgroundPixels(const QRect& points) const {
+    const qreal ratio = m_bgPixmap.devicePixelRatio();
+    return QRect(qRound(points.x() * ratio), qRound(points.y() * ratio), qRound(points.width() * ratio),
+                 qRound(points.height() * ratio));
+}
+
 void ScreenShot::refreshCapturedPixmap() {
-    m_capturedPixmap = m_bgPixmap.copy(m_currentSelectRect.translated(-m_originX, -m_originY));
+    m_capturedPixmap =
+        m_bgPixmap.copy(inBackgroundPixels(m_currentSelectRect.translated(-m_originX, -m_originY)));
 }
 
 void ScreenShot::drawTipsText() {
@@ -224,7 +232,8 @@ void ScreenShot::drawTipsText() {
     const int x = pointer.x();
     const int y = pointer.y();
     QString text = QStringLiteral("%1x%2").arg(x).arg(y);
-    const QImage pixel = m_bgPixmap.copy(x, y, 1, 1).toImage();
+    const QPoint at = inBackgroundPixels(QRect(x, y, 1, 1)).topLeft();
+    const QImage pixel = m_bgPixmap.copy(at.x(), at.y(), 1, 1).toImage();
     if (!pixel.isNull()) {
         const QColor colour = pixel.pixelColor(0, 0);
         text += QStringLiteral("\nRGB:%1,%2,%3\n").arg(colour.red()).arg(colour.green()).arg(colour.blue());

@@ -80,6 +80,7 @@ private:
     void drawXYWHInfo();
     void draw8ControlPoint();
     void refreshCapturedPixmap();
+    QRect inBackgroundPixels(const QRect& points) const;
     void sendCapture(const QString& timeStamp);
     void cancelOrHide();
     void showButtons();
