@@ -155,7 +155,8 @@ void ContactPresence::follow(gloox::Client* client) {
 
 // Receive thread of client.
 void ContactPresence::handleOwnPresenceEvent(gloox::Client* client, OwnPresence::Event event) {
-    if (client != m_client.load()) {
+    // Also while the client is still connecting, before follow().
+    if (client != LoginServer::getInstance()->getPLoginClient()) {
         return;
     }
     switch (event) {
