@@ -77,13 +77,30 @@ Rectangle {
                     text: qsTr("返回")
                     onClicked: view.back()
                 }
-                Label {
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: view.chats.openName
-                    textFormat: Text.PlainText
-                    font.bold: true
-                    font.pixelSize: Theme.em
-                    elide: Text.ElideRight
+                    spacing: 0
+                    Label {
+                        Layout.fillWidth: true
+                        text: view.chats.openName
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        font.pixelSize: Theme.em
+                        elide: Text.ElideRight
+                    }
+                    // The partner's presence, as the contact list shows it.
+                    Label {
+                        objectName: "partnerPresence"
+                        Layout.fillWidth: true
+                        readonly property string status: !view.group && view.session.presence
+                                                         && view.session.presence.revision >= 0
+                                                         ? view.session.presence.statusOf(view.conversation) : ""
+                        visible: status.length > 0
+                        text: status === "online" ? qsTr("在线") : status === "away" ? qsTr("离开") : qsTr("离线")
+                        color: status === "online" ? Theme.accent : Theme.muted
+                        font.pixelSize: Theme.smallFont
+                        elide: Text.ElideRight
+                    }
                 }
                 IconButton {
                     objectName: "findButton"

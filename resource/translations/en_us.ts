@@ -172,6 +172,18 @@
         <source>输入消息</source>
         <translation>Message</translation>
     </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离开</source>
+        <translation>Away</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>

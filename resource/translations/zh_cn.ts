@@ -172,6 +172,18 @@
         <source>输入消息</source>
         <translation>输入消息</translation>
     </message>
+    <message>
+        <source>在线</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>离开</source>
+        <translation>离开</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>离线</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
