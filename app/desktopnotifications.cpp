@@ -80,7 +80,7 @@ void DesktopNotifications::notify(const QString& conversationId, const QString& 
     hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("brimlo-zelk"));
     call << QStringLiteral("Brimlo") << m_idByConversation.value(conversationId, 0u) << QString()
-         << shortTitle << escapedBody(shortBody) << QStringList{kDefaultAction, tr("Open")} << hints << -1;
+         << shortTitle << escapedBody(shortBody) << QStringList{kDefaultAction, tr("打开")} << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     remember(conversationId, watcher);
 }

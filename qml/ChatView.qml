@@ -18,6 +18,13 @@ Rectangle {
     property bool canGoBack: false
     signal back()
     color: Theme.panel
+    // Esc from anywhere in the conversation (the composer, a message) closes its search bar.
+    Keys.onEscapePressed: {
+        if (historySearch.visible)
+            historySearch.close()
+        else
+            event.accepted = false
+    }
 
     // Before another conversation opens: the composer's text stays with its conversation.
     function leave() {

@@ -32,11 +32,21 @@ Popup {
         delegate: ToolButton {
             width: grid.cellWidth
             height: grid.cellHeight
+            padding: 0
             text: modelData
             font.pixelSize: Math.round(Theme.em * 1.1)
             highlighted: GridView.isCurrentItem && grid.activeFocus
             Accessible.name: modelData
             onClicked: picker.choose(index)
+            // A colour emoji may be wider than a letter of the same size: never elided to "…".
+            contentItem: Text {
+                text: parent.text
+                font: parent.font
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 8
+            }
         }
     }
 

@@ -19,6 +19,10 @@ Popup {
     height: Math.min(Math.round(Theme.em * 24), Overlay.overlay ? Overlay.overlay.height - Theme.em * 2 : 400)
     anchors.centerIn: Overlay.overlay
 
+    function nameOf(row) {
+        return (row.self ? session.account.me.name : session.contacts.nameOf(row.uid)) || row.uid
+    }
+
     function roleText(affiliation) {
         return affiliation === "owner" ? qsTr("群主") : affiliation === "admin" ? qsTr("管理员")
              : affiliation === "member" ? qsTr("成员") : qsTr("访客")
@@ -44,14 +48,13 @@ Popup {
                 width: ListView.view.width
                 spacing: Theme.gap
                 Avatar {
-                    name: members.session.contacts.nameOf(modelData.uid) || modelData.uid
+                    name: members.nameOf(modelData)
                     presence: modelData.present ? "online" : "offline"
                     implicitWidth: Math.round(Theme.avatar * 0.8)
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: (modelData.self ? members.session.account.me.name : members.session.contacts.nameOf(modelData.uid))
-                          || modelData.uid
+                    text: members.nameOf(modelData)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                 }

@@ -31,6 +31,13 @@ Rectangle {
             id: listPane
             objectName: "listPane"
             visible: !panel.narrow || !panel.chatOpen
+            // Esc from anywhere in the list pane ends the list search.
+            Keys.onEscapePressed: {
+                if (panel.session.search.query.length > 0)
+                    panel.session.search.query = ""
+                else
+                    event.accepted = false
+            }
             SplitView.minimumWidth: Math.round(Theme.em * 14)
             SplitView.preferredWidth: {
                 var saved = Number(panel.backend.readSetting("window", "listWidth"))
@@ -280,8 +287,13 @@ Rectangle {
         onActivated: { searchField.forceActiveFocus(); searchField.selectAll() }
     }
     Shortcut { sequence: "Ctrl+Tab"; onActivated: panel.openAdjacent(1) }
-    Shortcut { sequence: "Ctrl+Shift+Tab"; onActivated: panel.openAdjacent(-1) }
-    Shortcut { sequence: "Ctrl+Backtab"; onActivated: panel.openAdjacent(-1) }
+    // One shortcut for every spelling: X11 offers Ctrl+Shift+Tab and Ctrl+Backtab for the same key press, which
+    // two shortcuts would make ambiguous, so neither would run.
+    Shortcut {
+        sequences: ["Ctrl+Shift+Tab", "Ctrl+Backtab", "Ctrl+Shift+Backtab"]
+        onActivated: panel.openAdjacent(-1)
+        onActivatedAmbiguously: panel.openAdjacent(-1)
+    }
 
     MenuPage {
         id: menu

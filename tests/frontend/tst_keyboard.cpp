@@ -192,6 +192,8 @@ private slots:
     void tabReachesEveryControlWithAName();
     void escapeCloses_data();
     void escapeCloses();
+    void ctrlTabStepsThroughTheConversations_data();
+    void ctrlTabStepsThroughTheConversations();
 
 private:
     QObject* feature(const char* name) const { return m_frontEnd->feature(name); }
@@ -409,8 +411,10 @@ void TestKeyboard::escapeCloses_data() {
     QTest::newRow("panel menu") << "panelMenu";
     QTest::newRow("history search, field") << "historySearch";
     QTest::newRow("history search, its buttons") << "historySearch+tab";
+    QTest::newRow("history search, from the composer") << "historySearch+composer";
     QTest::newRow("list search, field") << "searchField";
     QTest::newRow("list search, results") << "searchResults";
+    QTest::newRow("list search, from the buttons below") << "searchField+tab2";
 }
 
 void TestKeyboard::escapeCloses() {
@@ -418,8 +422,9 @@ void TestKeyboard::escapeCloses() {
     Translator::instance()->load(QStringLiteral("zh"));
     openConversation();
     QTest::qWait(100);
-    const bool tabOn = what.endsWith(QLatin1String("+tab"));
-    const QString name = tabOn ? what.chopped(4) : what;
+    // "+tab", "+tab2": the keyboard moved on by Tab that often; "+composer": back in the composer.
+    const QString name = what.section(QLatin1Char('+'), 0, 0);
+    const QString then = what.section(QLatin1Char('+'), 1);
     QObject* target = m_window->findChild<QObject*>(name);
     QVERIFY2(target, qPrintable(name));
 
@@ -449,8 +454,14 @@ void TestKeyboard::escapeCloses() {
         QMetaObject::invokeMethod(target, "open");
         QTRY_VERIFY(target->property("opened").toBool());
     }
-    if (tabOn) {
+    for (int tab = 0; tab < (then == QLatin1String("tab")    ? 1
+                             : then == QLatin1String("tab2") ? 2
+                                                             : 0);
+         ++tab) {
         QTest::keyClick(m_window, Qt::Key_Tab);
+    }
+    if (then == QLatin1String("composer")) {
+        invoke(named("chatView"), "enter");
     }
     QTest::keyClick(m_window, Qt::Key_Escape);
     if (name == QLatin1String("searchField") || name == QLatin1String("searchResults")) {
@@ -458,6 +469,37 @@ void TestKeyboard::escapeCloses() {
     } else {
         QTRY_VERIFY2(!target->property("visible").toBool(), qPrintable(what + QStringLiteral(" still open")));
     }
+}
+
+// The keys as the platforms deliver them: X11 turns Shift+Tab into Backtab and keeps Shift.
+void TestKeyboard::ctrlTabStepsThroughTheConversations_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("step");
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+    QTest::newRow("Ctrl+Shift+Backtab (X11)")
+        << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+    QTest::newRow("Ctrl+Backtab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier) << -1;
+}
+
+void TestKeyboard::ctrlTabStepsThroughTheConversations() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, step);
+    QObject* chats = feature("chats");
+    invoke(chats, "onSingleMessage",
+           {RealFrontEnd::payload("text", QStringLiteral("第三个会话"), "t-9"), "6"});
+    const int count = chats->property("model").value<QObject*>()->property("count").toInt();
+    QCOMPARE(count, 3);
+    openConversation();
+    const int from = invoke(chats, "rowOf", {kRoom}).toInt();
+    for (int round = 1; round <= count; ++round) {
+        QTest::keyClick(m_window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QString open = chats->property("openConversation").toString();
+        QCOMPARE(invoke(chats, "rowOf", {open}).toInt(), ((from + round * step) % count + count) % count);
+    }
+    QCOMPARE(chats->property("openConversation").toString(), kRoom);
 }
 
 BRIMLO_TEST_MAIN(TestKeyboard)
