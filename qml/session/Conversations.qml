@@ -144,17 +144,38 @@ QtObject {
             backend.archivePost.sendMsgServer(account.sessionId, account.oaUrl("/messages/read", Unread.readMarker(id, uuid)))
     }
 
+    // Brings the list to these entries in place: rows that stay are changed or moved, not made again, so
+    // the view keeps its position and its delegates.
     function rebuild(items) {
-        model.clear()
         var index = {}
         for (var i = 0; i < items.length; ++i) {
             var item = items[i]
+            var values = { "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
+                           "previewType": item.previewType, "time": item.time, "unread": item.unread }
+            var at = i
+            while (at < model.count && model.get(at).cid !== item.id)
+                ++at
+            if (at === model.count)
+                model.insert(i, values)
+            else {
+                if (at !== i)
+                    model.move(at, i, 1)
+                setChanged(i, values)
+            }
             index[item.id] = i
-            model.append({ "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
-                           "previewType": item.previewType, "time": item.time, "unread": item.unread })
         }
+        if (model.count > items.length)
+            model.remove(items.length, model.count - items.length)
         rows = index
         setUnreadTotal(Logic.totalUnread(items))
+    }
+
+    function setChanged(row, values) {
+        var current = model.get(row)
+        for (var key in values) {
+            if (current[key] !== values[key])
+                model.setProperty(row, key, values[key])
+        }
     }
 
     function entries() {

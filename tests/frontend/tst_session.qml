@@ -492,6 +492,47 @@ TestCase {
         compare(session.chats.model.get(0).unread, 0)
     }
 
+    function listEntry(id, time) {
+        return { id: id, kind: "user", name: "U" + id, last_type: "text", last_data: "", last_time: time, unread: 0 }
+    }
+
+    SignalSpy { id: listInserted; signalName: "rowsInserted" }
+    SignalSpy { id: listRemoved; signalName: "rowsRemoved" }
+    SignalSpy { id: listMoved; signalName: "rowsMoved" }
+
+    // A refresh of the conversation list changes the rows in place: the view keeps its position and delegates.
+    function test_conversationListRefreshKeepsItsRows_data() {
+        return [
+            { tag: "same list", next: [["1", 3], ["2", 2], ["3", 1]], order: ["1", "2", "3"], inserted: 0, removed: 0, moved: 0 },
+            { tag: "one moves up", next: [["2", 4], ["1", 3], ["3", 1]], order: ["2", "1", "3"], inserted: 0, removed: 0, moved: 1 },
+            { tag: "a new one and one moving up", next: [["4", 6], ["3", 5]], order: ["4", "3", "1", "2"], inserted: 1, removed: 0, moved: 1 },
+            // Conversations the server no longer lists stay.
+            { tag: "server lists fewer", next: [["2", 2]], order: ["1", "2", "3"], inserted: 0, removed: 0, moved: 0 }
+        ]
+    }
+
+    function test_conversationListRefreshKeepsItsRows(row) {
+        logIn()
+        conversationList([listEntry("1", 3), listEntry("2", 2), listEntry("3", 1)])
+        var model = session.chats.model
+        listInserted.target = model
+        listRemoved.target = model
+        listMoved.target = model
+        listInserted.clear()
+        listRemoved.clear()
+        listMoved.clear()
+        conversationList(row.next.map(function (e) { return listEntry(e[0], e[1]) }))
+        var order = []
+        for (var i = 0; i < model.count; ++i)
+            order.push(model.get(i).cid)
+        compare(order, row.order)
+        compare(listInserted.count, row.inserted)
+        compare(listRemoved.count, row.removed)
+        compare(listMoved.count, row.moved)
+        for (var j = 0; j < row.order.length; ++j)
+            compare(session.chats.rowOf(row.order[j]), j)
+    }
+
     function test_unreadOfAnotherConversationStaysWhileOneIsOpen() {
         logIn()
         session.chats.openChat("7", "user", "Bob")
