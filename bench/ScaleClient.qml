@@ -56,6 +56,7 @@ Window {
         property var archiveFetch: archiveFetch
         property var single: single
         property var rooms: null
+        property var lang: null
     }
     QtObject {
         id: account
