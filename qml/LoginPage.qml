@@ -7,6 +7,9 @@ Rectangle {
     id: page
     property var session
     readonly property var account: session.account
+    // A short window (800x600 at 200 %): the form without the logo and with narrower margins, so that the
+    // login button is on screen without scrolling.
+    readonly property bool compact: height < Theme.em * 22
     color: Theme.panel
 
     function fill() {
@@ -45,14 +48,14 @@ Rectangle {
     Flickable {
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, card.height + Theme.em * 2)
+        contentHeight: Math.max(height, card.height + (page.compact ? Theme.gap : Theme.em) * 2)
         clip: true
 
         Rectangle {
             id: card
             anchors.centerIn: parent
             width: Math.min(Theme.em * 22, page.width - Theme.em * 2)
-            height: column.implicitHeight + Theme.em * 3
+            height: column.implicitHeight + column.anchors.margins * 2
             radius: Theme.radius * 1.5
             color: "white"
             border.color: Theme.line
@@ -60,12 +63,13 @@ Rectangle {
             ColumnLayout {
                 id: column
                 anchors.fill: parent
-                anchors.margins: Theme.em * 1.5
-                spacing: Theme.gap
+                anchors.margins: page.compact ? Theme.gap : Theme.em * 1.5
+                spacing: page.compact ? Theme.gap / 2 : Theme.gap
 
                 // Drawn from its SVG at the screen's pixel density: sharp at any scale.
                 Image {
                     objectName: "logo"
+                    visible: !page.compact
                     Layout.alignment: Qt.AlignHCenter
                     source: "qrc:/resource/logo.svg"
                     sourceSize.width: Theme.em * 3

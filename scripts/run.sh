@@ -53,11 +53,15 @@ fi
 
 logins=(zhangsan lisi)
 client_pids=()
+# Two clients share the screen side by side; one opens as a user's would.
+slot_argument=
+[ "$clients" -gt 1 ] && slot_argument=--window-slot=
+
 for i in $(seq "$clients"); do
     login=${logins[$((i - 1))]}
     home=$(prepare_demo_home "client$i" "$login")
     HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share \
-        "$build_dir/bin/brimlo_zelk" "--window-slot=$i" &
+        "$build_dir/bin/brimlo_zelk" ${slot_argument:+"$slot_argument$i"} &
     client_pids+=($!)
     demo_pids+=($!)
     echo "Client $i started for $login (password above); its files are in $home/Documents/brimlo_zelk"

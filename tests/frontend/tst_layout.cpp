@@ -402,6 +402,14 @@ void TestLayout::nothingCoveredOrCut() {
         expectNoQmlFaults();
         return;
     }
+    if (page == QLatin1String("login")) {
+        // The form fits without scrolling, also on the smallest screen.
+        const auto* button = qobject_cast<const QQuickItem*>(named("loginButton"));
+        QVERIFY(button);
+        QVERIFY2(contains(QRectF(0, 0, m_window->width(), m_window->height()),
+                          button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))),
+                 qPrintable(describe(button)));
+    }
     if (!loginPage) {
         const bool onePane = page != QLatin1String("two panes");
         QCOMPARE(named("mainWindow")->property("narrow").toBool(), onePane);
