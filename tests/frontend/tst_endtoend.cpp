@@ -131,6 +131,8 @@ private:
                       const QStringList& logins = {QStringLiteral("alice"), QStringLiteral("bob")});
     bool printed(ProgramRunner& runner, const QString& line);
     QQuickItem* showing(const QString& text) const;
+    // The presence mark of the row that shows this name ("" for none).
+    QString rowPresence(const QString& name) const;
     bool click(const QString& text);
     void clickItem(QQuickItem* item);
     // Typed key by key (plain ASCII).
@@ -378,6 +380,15 @@ QQuickItem* TestEndToEnd::showing(const QString& text) const {
     return itemShowing(m_window->contentItem(), text);
 }
 
+QString TestEndToEnd::rowPresence(const QString& name) const {
+    for (QQuickItem* item = showing(name); item != nullptr; item = item->parentItem()) {
+        if (auto* mark = item->findChild<QQuickItem*>(QStringLiteral("presenceMark"))) {
+            return mark->parentItem()->property("presence").toString();
+        }
+    }
+    return QString();
+}
+
 void TestEndToEnd::clickItem(QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -466,6 +477,9 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
     // A draft for bob stays with bob while carol's conversation is open.
     QVERIFY(click(QStringLiteral("联系人")));
     QTRY_VERIFY(showing(QStringLiteral("carol")));
+    // The contact list shows who is online before any conversation opens.
+    QTRY_COMPARE_WITH_TIMEOUT(rowPresence(QStringLiteral("bob")), QStringLiteral("online"), 15000);
+    QCOMPARE(rowPresence(QStringLiteral("carol")), QStringLiteral("offline"));
     QVERIFY(click(QStringLiteral("bob")));
     QObject* input = m_window->findChild<QObject*>(QStringLiteral("messageInput"));
     QVERIFY(input);
