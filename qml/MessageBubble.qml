@@ -14,6 +14,7 @@ Item {
     // The message above this one in the list, or null.
     property var previous: null
     readonly property bool continued: Messages.continuesGroup(previous, message)
+    readonly property bool notSent: Messages.notSent(message)
     property var session
     property string conversation
     // The size the message gives for the picture, 0 when unknown.
@@ -106,11 +107,11 @@ Item {
                 Label {
                     objectName: "deliveryState"
                     text: message.status === "uploading" ? qsTr("正在发送 %1%").arg(Math.round(message.progress * 100))
-                        : message.status === "failed" ? qsTr("发送失败")
+                        : bubble.notSent && message.status === "failed" ? qsTr("发送失败")
                         : message.status === "cancelled" ? qsTr("已取消")
                         : message.delivered ? qsTr("已送达") : qsTr("已发送")
                     textFormat: Text.PlainText
-                    color: message.status === "failed" ? Theme.danger : Theme.muted
+                    color: bubble.notSent && message.status === "failed" ? Theme.danger : Theme.muted
                     font.pixelSize: Theme.smallFont
                 }
                 ToolButton {
@@ -123,6 +124,14 @@ Item {
                     icon.height: Theme.smallFont
                     padding: 2
                     onClicked: bubble.transfers.cancelUpload(bubble.conversation, message.uuid)
+                }
+                ToolButton {
+                    objectName: "resendButton"
+                    visible: Messages.canResend(message)
+                    text: qsTr("重新发送")
+                    font.pixelSize: Theme.smallFont
+                    padding: 2
+                    onClicked: bubble.transfers.resend(bubble.conversation, message.uuid)
                 }
             }
         }
@@ -156,7 +165,8 @@ Item {
         Image {
             id: picture
             property int attempts: 0
-            readonly property bool failed: message.status === "failed" || attempts >= 40
+            // An own picture that did not go out still shows from where it lies.
+            readonly property bool failed: (message.status === "failed" && !bubble.notSent) || attempts >= 40
             // Not from the OA server: fetched only when the user asks.
             readonly property bool waitsForClick: message.status === "click"
             readonly property real fit: Math.min(1, Theme.em * 14 / Math.max(1, message.imgWidth),

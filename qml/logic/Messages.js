@@ -84,3 +84,14 @@ function continuesGroup(previous, message) {
     var gap = number(message.time) - number(previous.time)
     return gap >= 0 && gap <= groupSeconds && Dates.dayKey(previous.time) === Dates.dayKey(message.time)
 }
+
+// An own message that did not go out: its upload or sending failed or was cancelled.
+function notSent(message) {
+    return !!message && !!message.mine && (message.status === "failed" || message.status === "cancelled")
+           && text(message.fileUrl).length === 0
+}
+
+// Such a file, picture or voice note can be uploaded again from where it lies.
+function canResend(message) {
+    return notSent(message) && message.type >= 1 && message.type <= 3 && text(message.localPath).length > 0
+}

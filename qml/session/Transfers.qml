@@ -98,9 +98,27 @@ QtObject {
         message.status = "uploading"
         message.localPath = path
         chats.addMessage(id, message)
+        startUpload(id, uuid, path, msgType)
+    }
+
+    function startUpload(id, uuid, path, msgType) {
         uploads[uuid] = { "conversation": id, "msgType": msgType, "lastActivity": Date.now(), "path": path }
         uploads = uploads
         backend.upload.start(account.oaUrl("/upload", { "kind": Logic.typeNames[msgType] }), path, account.sessionId, uuid)
+    }
+
+    // An own file, picture or voice note that did not go out (failed or cancelled) is uploaded again as the
+    // same message.
+    function resend(id, uuid) {
+        var message = chats.findMessage(id, uuid)
+        if (!message || !Messages.canResend(message) || uploads[uuid])
+            return
+        if (!backend.upload || !chats.canSend(id)) {
+            notice(qsTr("文件上传不可用"))
+            return
+        }
+        chats.updateMessage(id, uuid, { "status": "uploading", "progress": 0 })
+        startUpload(id, uuid, message.localPath, message.type)
     }
 
     function onUploadProgress(sent, total, uid) {

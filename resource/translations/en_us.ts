@@ -628,6 +628,10 @@
         <translation>Save as…</translation>
     </message>
     <message>
+        <source>重新发送</source>
+        <translation>Send again</translation>
+    </message>
+    <message>
         <source>停止</source>
         <translation>Stop</translation>
     </message>

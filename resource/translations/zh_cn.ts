@@ -628,6 +628,10 @@
         <translation>另存为…</translation>
     </message>
     <message>
+        <source>重新发送</source>
+        <translation>重新发送</translation>
+    </message>
+    <message>
         <source>停止</source>
         <translation>停止</translation>
     </message>

@@ -95,6 +95,8 @@ QtObject {
     property QtObject upload: QtObject {
         signal sigReplyMessage(int msgType, int iMsgCode, string strMsg, string userid, string strfilepath)
         signal sigSendFileData(var bytesSent, var bytesTotal, string struid, string strfilepath)
+        signal sigUploadFailed(string struid, string strfilepath)
+        signal sigUploadCancelled(string struid, string strfilepath)
         property var starts: []
         property int counter: 0
         function start(address, path, session, uid) { starts.push([address, path, session, uid]); return true }

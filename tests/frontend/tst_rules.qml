@@ -83,4 +83,29 @@ TestCase {
         compare(Messages.addedNotice("张三", "李四、王五"), "张三邀请李四、王五加入了本群")
         compare(Messages.removedNotice("张三", "李四"), "张三将李四移出了本群")
     }
+
+    function test_whatCanBeSentAgain_data() {
+        var own = { mine: true, type: 2, status: "failed", fileUrl: "", localPath: "/tmp/a.png" }
+        function with_(changes) {
+            var m = {}
+            for (var k in own) m[k] = own[k]
+            for (var c in changes) m[c] = changes[c]
+            return m
+        }
+        return [
+            { tag: "own picture, upload failed", message: own, notSent: true, resend: true },
+            { tag: "own file, upload cancelled", message: with_({ type: 1, status: "cancelled" }), notSent: true, resend: true },
+            { tag: "own voice note, upload failed", message: with_({ type: 3 }), notSent: true, resend: true },
+            { tag: "own text not sent", message: with_({ type: 0, localPath: "" }), notSent: true, resend: false },
+            { tag: "sent, its copy failed to load", message: with_({ fileUrl: "http://oa/files/a" }), notSent: false, resend: false },
+            { tag: "someone else's failed download", message: with_({ mine: false }), notSent: false, resend: false },
+            { tag: "uploading", message: with_({ status: "uploading" }), notSent: false, resend: false },
+            { tag: "nothing left to send", message: with_({ localPath: "" }), notSent: true, resend: false }
+        ]
+    }
+
+    function test_whatCanBeSentAgain(row) {
+        compare(Messages.notSent(row.message), row.notSent)
+        compare(Messages.canResend(row.message), row.resend)
+    }
 }

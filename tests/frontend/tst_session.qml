@@ -314,6 +314,29 @@ TestCase {
         compare(session.chats.messagesOf("2")[0].status, "")
     }
 
+    // A picture whose upload failed goes again as the same message, once.
+    function test_failedUploadIsSentAgainAsTheSameMessage() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        session.transfers.sendFile("2", "/tmp/photo.png", 2)
+        var uuid = fake.upload.starts[0][3]
+        fake.upload.sigUploadFailed(uuid, "/tmp/photo.png")
+        compare(session.chats.findMessage("2", uuid).status, "failed")
+        session.transfers.resend("2", uuid)
+        session.transfers.resend("2", uuid)  // already on its way
+        compare(fake.upload.starts.length, 2)
+        compare(fake.upload.starts[1].slice(1), ["/tmp/photo.png", "0123456789abcdef0123456789abcdef", uuid])
+        compare(session.chats.findMessage("2", uuid).status, "uploading")
+        var reply = JSON.stringify({ status: "ok", file_name: "photo.png", file_size: 10,
+                                     file_url: "http://127.0.0.1:8080/files/p/photo.png", file_height: 4, file_width: 8 })
+        fake.upload.sigReplyMessage(2, 0, reply, uuid, "/tmp/photo.png")
+        compare(fake.single.sent.length, 1)
+        compare(fake.single.sent[0][3], uuid)
+        compare(session.chats.messagesOf("2").length, 1)
+        session.transfers.resend("2", uuid)  // sent: nothing to do
+        compare(fake.upload.starts.length, 2)
+    }
+
     function test_groupMessagesInEitherArgumentOrder() {
         logIn()
         var routing = "1700@conference.127.0.0.1/2pq5/2pq1@127.0.0.1/PC1/id"
