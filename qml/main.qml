@@ -34,7 +34,7 @@ ApplicationWindow {
         id: session
         objectName: "session"
         backend: Backend {}
-        onShakeRequested: { root.brimlo(); shake.restart() }
+        onShakeRequested: { root.brimlo(); shake.play() }
         notifications.windowActive: root.active
         notifications.onOpenRequested: {
             root.brimlo()
@@ -154,16 +154,7 @@ ApplicationWindow {
         }
     }
 
-    SequentialAnimation {
-        id: shake
-        property int origin: 0
-        ScriptAction { script: shake.origin = root.x }
-        NumberAnimation { target: root; property: "x"; to: shake.origin + 12; duration: 40 }
-        NumberAnimation { target: root; property: "x"; to: shake.origin - 12; duration: 80 }
-        NumberAnimation { target: root; property: "x"; to: shake.origin + 8; duration: 70 }
-        NumberAnimation { target: root; property: "x"; to: shake.origin - 8; duration: 70 }
-        NumberAnimation { target: root; property: "x"; to: shake.origin; duration: 40 }
-    }
+    WindowShake { id: shake; window: root }
 
     Setting { id: settings; objectName: "settingsDialog"; session: session }
     MessageDailog { id: aboutDialog; objectName: "aboutDialog" }
