@@ -93,7 +93,9 @@ Window {
         contacts: contacts
         groups: groups
         transfers: transfers
+        posts: archivePosts
     }
+    ArchivePosts { id: archivePosts; backend: backend; account: account }
 
     StackLayout {
         anchors.fill: parent

@@ -17,6 +17,8 @@ QtObject {
     property var contacts
     property var groups
     property var transfers
+    // Archive posts and read markers (ArchivePosts).
+    property var posts
 
     // cid, kind ("user" | "group"), name, preview, previewType, time, unread; newest first. The preview is
     // the last message's content, put into words by MessagePreview.text when shown.
@@ -140,8 +142,8 @@ QtObject {
     }
 
     function postReadMarker(id, uuid) {
-        if (backend.archivePost && account.sessionId.length > 0)
-            backend.archivePost.sendMsgServer(account.sessionId, account.oaUrl("/messages/read", Unread.readMarker(id, uuid)))
+        if (account.sessionId.length > 0)
+            posts.send(account.oaUrl("/messages/read", Unread.readMarker(id, uuid)))
     }
 
     // Brings the list to these entries in place: rows that stay are changed or moved, not made again, so
@@ -495,7 +497,7 @@ QtObject {
             if (removed)
                 params.removed = removed
         }
-        backend.archivePost.sendMsgServer(account.sessionId, account.oaUrl("/messages/post", params))
+        posts.send(account.oaUrl("/messages/post", params))
     }
 
     // The own message shown at once; data as for sendPayload.

@@ -41,8 +41,15 @@ QtObject {
         contacts: session.contacts
         groups: session.groups
         transfers: session.transfers
+        posts: session.posts
         onShakeRequested: session.shakeRequested()
         onNotice: session.notice(text)
+    }
+    property ArchivePosts posts: ArchivePosts {
+        objectName: "posts"
+        backend: session.backend
+        account: session.account
+        retryMs: session.secondMs * 5
     }
     property Groups groups: Groups {
         objectName: "groups"
@@ -105,6 +112,7 @@ QtObject {
     function logout(forgetPassword) {
         im.stop()
         account.logout(!!forgetPassword)
+        posts.clear()
         chats.clear()
         transfers.clear()
         groups.clear()

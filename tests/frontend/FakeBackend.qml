@@ -176,8 +176,15 @@ QtObject {
     }
 
     property QtObject archivePost: QtObject {
+        signal sigReplyMessage(string text)
         property var urls: []
-        function sendMsgServer(cookie, url) { urls.push(url) }
+        // The server's answer, given at once; null: none (a test answers itself).
+        property var answer: '{"flag":true}'
+        function sendMsgServer(cookie, url) {
+            urls.push(url)
+            if (answer !== null)
+                sigReplyMessage(answer)
+        }
     }
 
     property QtObject fileIo: QtObject {

@@ -366,6 +366,56 @@ TestCase {
         compare(fake.browser.opened, [["http://127.0.0.1:8080/notice/302?x=1&JSESSIONID1=" + own + "#top", false]])
     }
 
+    function postedTexts() {
+        return fake.archivePost.urls.filter(function (url) { return url.indexOf("/messages/post?") > 0 })
+            .map(function (url) { return decodeURIComponent(/data=([0-9a-f]*)/.exec(url)[1].replace(/(..)/g, "%$1")) })
+    }
+
+    // Messages sent while the OA server gives no answer reach the archive once it answers again, in their
+    // order; an answer of the server (a refusal too) is final.
+    function test_archivePostsWaitForTheServer_data() {
+        return [
+            { tag: "refused connection", away: "" },
+            { tag: "a proxy's error page", away: "<html>502 Bad Gateway</html>" },
+            { tag: "no reply at all", away: null }
+        ]
+    }
+
+    function test_archivePostsWaitForTheServer(data) {
+        session.posts.timeoutMs = 30
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        fake.archivePost.answer = data.away
+        verify(session.chats.sendText("2", "one"))
+        verify(session.chats.sendText("2", "two"))
+        compare(postedTexts(), ["one"])
+        wait(60)
+        compare(session.posts.waiting, 2)
+        fake.archivePost.answer = '{"flag":true}'
+        tryCompare(session.posts, "waiting", 0, 2000)
+        var texts = postedTexts()
+        compare(texts.slice(texts.lastIndexOf("one")), ["one", "two"])
+
+        fake.archivePost.answer = '{"flag":false,"msg":"消息参数错误"}'
+        verify(session.chats.sendText("2", "three"))
+        compare(session.posts.waiting, 0)
+        wait(300)
+        compare(postedTexts().filter(function (text) { return text === "three" }).length, 1)
+    }
+
+    function test_archivePostsOfAUserWhoLeftAreNotSentForTheNext() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        fake.archivePost.answer = ""
+        verify(session.chats.sendText("2", "private"))
+        session.logout(true)
+        compare(session.posts.waiting, 0)
+        fake.archivePost.answer = '{"flag":true}'
+        logIn()
+        wait(300)
+        compare(postedTexts(), ["private"])
+    }
+
     // Pages opened with one user's session go with it: logging out, switching user and logging in again.
     function test_oaWindowsCloseWhenTheSessionEnds_data() {
         return [
