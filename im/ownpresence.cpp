@@ -66,7 +66,6 @@ OwnPresence::OwnPresence(gloox::Client& client, std::string conferenceHost, Hook
     m_sent = visibleType(m_hooks.wanted());
     m_client.presence().setPresence(m_sent);
     m_client.registerConnectionListener(this);
-    m_client.registerStanzaExtension(new ContactList());
 }
 
 const std::string& OwnPresence::invisibleListName() {
@@ -90,6 +89,7 @@ void OwnPresence::onResourceBind(const std::string&) {
         m_hiding = true;
         m_listAsked = true;
         m_storeId = m_manager.store(invisibleListName(), invisibleList(m_conferenceHost));
+        m_client.registerStanzaExtension(new ContactList());
         gloox::IQ query(gloox::IQ::Get, gloox::JID(), m_client.getID());
         query.addExtension(new ContactList());
         m_client.send(query, this, kRosterBeforePresence);
