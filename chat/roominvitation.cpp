@@ -74,17 +74,26 @@ RoomInvitation::RoomInvitation(gloox::Client* client)
         [this](gloox::Client* connected) { followClient(connected); }, Qt::DirectConnection);
 }
 
-bool RoomInvitation::onClientThread(std::function<void(gloox::Client&)> work) {
-    gloox::Client* client = m_RoomList.client();
-    if (client == nullptr) {
-        return false;
-    }
-    return LoginServer::getInstance()->runOnClientThread(client, [work](gloox::Client& current) {
+std::function<void(gloox::Client&)> RoomInvitation::forCurrentClient(
+    std::function<void(gloox::Client&)> work) {
+    return [work](gloox::Client& current) {
         // Work for a client that has been replaced meanwhile is dropped; its rooms are remade on the new one.
         if (&current == m_RoomList.client()) {
             work(current);
         }
-    });
+    };
+}
+
+bool RoomInvitation::onClientThread(std::function<void(gloox::Client&)> work) {
+    gloox::Client* client = m_RoomList.client();
+    return client != nullptr &&
+           LoginServer::getInstance()->runOnClientThread(client, forCurrentClient(std::move(work)));
+}
+
+bool RoomInvitation::withClient(std::function<void(gloox::Client&)> work) {
+    gloox::Client* client = m_RoomList.client();
+    return client != nullptr &&
+           LoginServer::getInstance()->runWithClient(client, forCurrentClient(std::move(work)));
 }
 
 void RoomInvitation::followClient(gloox::Client* client) {
@@ -254,12 +263,13 @@ void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
         return;
     }
     const std::string body = utf8(msg);
-    onClientThread([entry, body](gloox::Client&) {
+    withClient([entry, body](gloox::Client&) {
         if (gloox::MUCRoom* room = entry->room) {
             room->send(body);
         }
     });
-    qCDebug(lcChat).noquote() << "SendRoomMsg OK" << msg;
+    // Records of every message take the printf form: no stream is set up for them.
+    qCDebug(lcChat, "SendRoomMsg OK %s", qUtf8Printable(msg));
 }
 
 QString RoomInvitation::affiliationName(gloox::MUCRoomAffiliation affiliation) {
@@ -301,15 +311,16 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
         msg.subtype() == gloox::Message::Error) {
         return;
     }
-    m_sound.play();
-    qCDebug(lcChat).noquote() << "收到群消息,播放声音2";
+    qCDebug(lcChat, "收到群消息,播放声音2");
     room->getRoomInfo();
     const QString body = qt(msg.body());
-    qCDebug(lcChat).noquote().nospace() << "群收到消息内容 " << body;
+    qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(body));
     const QString routing =
         qt(msg.from().full()) + QLatin1Char('/') + qt(msg.to().full()) + QLatin1Char('/') + qt(msg.id());
     joinIfUnknown(room);
     TalkRoomIntface::_sgetInstance()->_slot_appendGroudMsg(body, routing);
+    // Queued for the main thread behind the message, so the front end does not wait for the audio layer.
+    m_sound.play();
 }
 
 bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom* room) {

@@ -55,6 +55,10 @@ private:
     explicit RoomInvitation(gloox::Client* client);
     // Runs work on the receive thread of the client in use, the only thread that drives it.
     bool onClientThread(std::function<void(gloox::Client&)> work);
+    // The same, run at once on the calling thread while the receive thread waits
+    // (LoginServer::runWithClient).
+    bool withClient(std::function<void(gloox::Client&)> work);
+    std::function<void(gloox::Client&)> forCurrentClient(std::function<void(gloox::Client&)> work);
     // A newly logged-in client replaces the old one; every entered room is entered again on it.
     void followClient(gloox::Client* client);
     gloox::MUCRoom* makeRoom(gloox::Client& client, const std::string& roomJid, const std::string& nick,

@@ -50,7 +50,7 @@ void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QS
                                        QString strCurrentGroubRoom, QString uuid) {
     const QString payload = chatpayload::groupBody(msgType, msg, myName, uuid, strCurrentGroubRoom,
                                                    chatpayload::currentSendTime());
-    qCDebug(lcChat).noquote() << "rooom send msg" << payload;
+    qCDebug(lcChat, "rooom send msg %s", qUtf8Printable(payload));
     RoomInvitation::getInstance()->SendRoomMsg(jid.toStdString(), payload);
 }
 

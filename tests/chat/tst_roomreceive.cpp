@@ -82,6 +82,8 @@ private slots:
             << "known" << gloox::Message::Chat << "7pq56" << text << Delay::None << true << true;
         QTest::newRow("body that is no payload") << "known" << groupchat << "7pq56"
                                                  << "<b>plain</b>" << Delay::None << false << true;
+        QTest::newRow("body with percent signs") << "known" << groupchat << "7pq56"
+                                                 << "100% %s %d %n" << Delay::None << false << true;
         QTest::newRow("room not entered yet")
             << "fresh" << groupchat << "7pq56" << text << Delay::None << false << true;
 
@@ -124,6 +126,8 @@ private slots:
         QCOMPARE(spy.count(), delivered ? 1 : 0);
         QCOMPARE(log->lines().filter(soundLine).size(), delivered ? 1 : 0);
         if (delivered) {
+            QCOMPARE(log->count(soundLine), 1);
+            QCOMPARE(log->count(QStringLiteral("群收到消息内容 ") + body), 1);
             QCOMPARE(spy.first().at(0).toString(), body);
             QCOMPARE(spy.first().at(1).toString(),
                      roomJid + QLatin1Char('/') + sender + QLatin1Char('/') + self + QStringLiteral("/m-42"));
