@@ -1,7 +1,8 @@
 #include "local/deploymentsettings.h"
 
 #include <QCoreApplication>
-#include <QSettings>
+
+#include "local/inifilevalues.h"
 
 namespace deploymentsettings {
 namespace {
@@ -11,8 +12,7 @@ QString value(const char* environmentName, const QString& key, const QString& gr
     if (!fromEnvironment.isEmpty()) {
         return QString::fromUtf8(fromEnvironment);
     }
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    return settings.value(group + QLatin1Char('/') + key).toString();
+    return inifilevalues::value(settingsFilePath(), group + QLatin1Char('/') + key);
 }
 
 qint64 positiveNumber(const char* environmentName, const QString& key, qint64 fallback) {

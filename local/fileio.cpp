@@ -9,6 +9,7 @@
 
 #include "local/datapaths.h"
 #include "local/dialogs.h"
+#include "local/inifilevalues.h"
 
 FileIo::FileIo(QObject* parent)
     : QObject(parent), shareMemory(new QSharedMemory()), soundPlayer(nullptr), playerProcess(this) {}
@@ -52,10 +53,13 @@ void FileIo::IsIniPath() {
 }
 
 void FileIo::writeIniFile(QString strGroup, QString strKey, QString strValue) {
-    QSettings settings(datapaths::userSettingsFile(), QSettings::IniFormat);
-    settings.beginGroup(strGroup);
-    settings.setValue(strKey, strValue);
-    settings.endGroup();
+    {
+        QSettings settings(datapaths::userSettingsFile(), QSettings::IniFormat);
+        settings.beginGroup(strGroup);
+        settings.setValue(strKey, strValue);
+        settings.endGroup();
+    }
+    inifilevalues::forget(datapaths::userSettingsFile());
 }
 
 QString FileIo::readIniFile(QString strGroup, QString strKey) {

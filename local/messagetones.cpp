@@ -1,10 +1,9 @@
 #include "local/messagetones.h"
 
-#include <QSettings>
-
 #include "local/datapaths.h"
+#include "local/inifilevalues.h"
 
 bool messagetones::enabled() {
-    const QSettings settings(datapaths::userSettingsFile(), QSettings::IniFormat);
-    return settings.value(kGroup + QLatin1Char('/') + kKey).toString() != QLatin1String("0");
+    return inifilevalues::value(datapaths::userSettingsFile(), kGroup + QLatin1Char('/') + kKey) !=
+           QLatin1String("0");
 }

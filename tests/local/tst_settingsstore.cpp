@@ -5,6 +5,8 @@
 
 #include "local/dialogs.h"
 #include "local/fileio.h"
+#include "local/inifilevalues.h"
+#include "local/messagetones.h"
 #include "support/recordingdialogs.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
@@ -125,6 +127,32 @@ private slots:
 
     void missingReadsEmpty() {
         QCOMPARE(FileIo().readIniFile(QStringLiteral("never"), QStringLiteral("written")), QString());
+    }
+
+    // A value asked for at every message is read again whenever the file changed: written by this
+    // process (also twice within one tick of the file system's clock, to the same size), replaced or
+    // edited by another program, removed.
+    void askedValuesFollowTheFile() {
+        QDir().mkpath(testenv::dataFolder());
+        const QString sound = QStringLiteral("notify/sound");
+        QCOMPARE(inifilevalues::value(userFile(), sound), QString());
+        QVERIFY(messagetones::enabled());
+        FileIo fileIo;
+        for (const QString& setting : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")}) {
+            fileIo.writeIniFile(QStringLiteral("notify"), QStringLiteral("sound"), setting);
+            QCOMPARE(inifilevalues::value(userFile(), sound), setting);
+            QCOMPARE(messagetones::enabled(), setting != QLatin1String("0"));
+        }
+        QVERIFY(writeFile(userFile(), "[notify]\nsound=off\n"));
+        QCOMPARE(inifilevalues::value(userFile(), sound), QStringLiteral("off"));
+        const QString replacement = userFile() + QStringLiteral(".new");
+        QVERIFY(writeFile(replacement, "[notify]\nsound=0\n"));
+        QFile::remove(userFile());
+        QVERIFY(QFile::rename(replacement, userFile()));
+        QVERIFY(!messagetones::enabled());
+        QFile::remove(userFile());
+        QCOMPARE(inifilevalues::value(userFile(), sound), QString());
+        QVERIFY(messagetones::enabled());
     }
 
 private:
