@@ -378,11 +378,21 @@ QtObject {
     }
 
     function stopVoice() {
-        if (playingVoice.length > 0 && backend.voice && backend.voice.stopVoice)
+        if (playingVoice.length > 0 && backend.voice && backend.voice.stopVoice) {
             backend.voice.stopVoice()
+            voiceStopWatch.restart()
+        }
+    }
+
+    // A player that does not report its stop is taken as stopped, so that the notes stay playable.
+    property int voiceStopWaitMs: 2000
+    property Timer voiceStopWatch: Timer {
+        interval: transfers.voiceStopWaitMs
+        onTriggered: transfers.onVoiceStopped()
     }
 
     function onVoiceStopped() {
+        voiceStopWatch.stop()
         playingVoice = ""
         var next = nextVoice
         nextVoice = null

@@ -671,6 +671,14 @@ TestCase {
         fake.voice.playVoiceFinished()
         compare(transfers.playingVoice, "")
 
+        // A stop the player never reports still frees the next note.
+        transfers.voiceStopWaitMs = 50
+        transfers.playVoice("7", "v-1")
+        transfers.playVoice("7", "v-2")
+        tryCompare(transfers, "playingVoice", "v-2", 2000)
+        compare(fake.voice.played.slice(-2), ["/cache/3/2024-01/one.wav", "/cache/3/2024-01/two.wav"])
+        fake.voice.playVoiceFinished()
+
         var notices = []
         transfers.notice.connect(function (text) { notices.push(text) })
         transfers.playVoice("7", "v-1")
