@@ -1,7 +1,7 @@
 // Records per second through the log sink from four threads, against a writer that keeps its file open and
 // writes the same records with the same clock. A third writer opens, appends and closes the file for each
 // record like the sink, and does nothing else: the most a sink under that rule can reach. Each is measured
-// twice, in alternating order (sink, open file, open file, sink, then the third twice).
+// twice, in one order and in the reverse one (sink, open file, reopening, then reopening, open file, sink).
 // Prints one line: "logsink <sink records/s> <open-file records/s> <open-append-close records/s>".
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,18 +90,20 @@ int main(int argc, char** argv) {
             ::close(file);
         });
     };
-    // Harmonic means of two runs each: the rate over all records of both.
-    double sinkSeconds = 0;
-    double writerSeconds = 0;
-    for (const bool sinkFirst : {true, false}) {
-        for (const bool sink : {sinkFirst, !sinkFirst}) {
-            (sink ? sinkSeconds : writerSeconds) += 1 / (sink ? sinkRun() : writerRun());
+    // Each writer twice, in one order and then in the reverse one; harmonic means: the rate over all
+    // records of both runs.
+    const std::vector<std::function<double()>> writers = {sinkRun, writerRun, reopeningRun};
+    std::vector<double> seconds(writers.size(), 0.0);
+    for (const bool forward : {true, false}) {
+        for (size_t i = 0; i < writers.size(); ++i) {
+            const size_t writer = forward ? i : writers.size() - 1 - i;
+            seconds[writer] += 1 / writers[writer]();
         }
     }
     ::close(open);
-    const double reopening = 2 / (1 / reopeningRun() + 1 / reopeningRun());
-    const double sink = 2 / sinkSeconds;
-    const double baseline = 2 / writerSeconds;
+    const double sink = 2 / seconds[0];
+    const double baseline = 2 / seconds[1];
+    const double reopening = 2 / seconds[2];
     printf("logsink %.0f %.0f %.0f\n", sink, baseline, reopening);
     return 0;
 }
