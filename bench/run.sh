@@ -76,6 +76,7 @@ load_before=$(load)
 run_bench "$build_dir/bench/brimlo_bench_logsink" 5000
 rows+=("| Log sink, 4 threads | ${cell[1]} records/s | ${cell[2]} records/s (file kept open) | $(ratio 1 2) | ≥ 0.8 |")
 rows+=("| Log sink, 4 threads, against its floor | ${cell[1]} records/s | ${cell[3]} records/s (open, append, close per record, nothing else) | $(ratio 1 3) | reported |")
+rows+=("| The floor itself: open, append, close per record against the file kept open | ${cell[3]} records/s | ${cell[2]} records/s (file kept open) | $(ratio 3 2) | reported: the most a sink that opens and closes per record reaches |")
 
 # Upload to the development OA server: the client's streamed multipart post against curl posting the same
 # body; then to a loopback sink that only reads the body, which shows the client's own limit.
@@ -157,16 +158,19 @@ load_after=$(load)
   the client's settings (no Nagle, an immediate ACK after every read), so neither side waits on TCP timers.
   What the baselines leave out is the client's own work, all of it required of it: the session per sent
   message, the session and two filters the receiver makes per message, the log records with one open and
-  close each, the message tone, the payload rewrite, and the hand-over from the receive thread to the GUI
-  thread and from the GUI thread to the receive thread.
+  close each, the message tone, the payload rewrite, and the queued hand-over from the receive thread to the
+  GUI thread. Sends leave from the calling thread while the receive loop waits, as the baseline's do.
 - Arrival is stamped when a body reaches the receiving code: the front end's slot for the client, the
   receive thread for the baseline; nothing is parsed before. Baseline and client take turns at going first.
 - Latency is measured 5 ms apart one-to-one and 20 ms apart in rooms: a room message costs the server
   twenty deliveries and two room-information answers, and at 5 ms the latencies of both sides measured the
   server's queue. The bursts show what the server manages: its share of one core during the burst is given,
   and at 90 % or more the row is bound by the server, not by the client.
-- Log sink: the open, append and close per record are required; the second row compares the sink with a
-  writer that does only that (same lock, same clock, same records), which is as fast as such a sink can be.
+- Log sink: every record is appended with its own open and close, so that it is on disk the moment the call
+  returns (a crash loses nothing already logged) and a log file that was deleted, moved or rotated meanwhile
+  is made again by the next record. The second row compares the sink with a writer that does only that (same
+  lock, same clock, same records, one write of one prepared buffer): as fast as such a sink can be. The third
+  row is that writer against the one that keeps its file open: the ceiling for any sink under this rule.
 - Upload to the development OA server: that server writes each body to a spool file and then copies the file
   part out, so both sides are bound by its disk. The sink row shows the client's own limit.
 - Scale: the development OA server generates the organisation (`--scale`); the client side is the front
