@@ -4,6 +4,7 @@
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
 #include "im/contactpresence.h"
+#include "im/heartbeat.h"
 #include "support/imclientfixture.h"
 #include "support/testenvironment.h"
 
@@ -222,6 +223,30 @@ private slots:
         QVERIFY(serverRoundTrip(*colleague));
         QVERIFY2(!allSeenBy(*colleague).contains(QStringLiteral("online")),
                  qPrintable(allSeenBy(*colleague).join(',')));
+        QVERIFY(choose(QStringLiteral("online")));
+        QTRY_COMPARE_WITH_TIMEOUT(seenBy(*colleague), QStringLiteral("online"), 10000);
+    }
+
+    // The server goes away and comes back: the heartbeat's relogin is invisible from its first stanza on.
+    void invisibleSurvivesTheServerGoingAway() {
+        QVERIFY(choose(QStringLiteral("invisible")));
+        QTRY_COMPARE_WITH_TIMEOUT(seenBy(*colleague), QStringLiteral("offline"), 10000);
+        LoginServer::getInstance()->setHeartBeatIntervalMs(200);
+        const int before = im.connections();
+        colleague.reset();
+        prosody.kill();
+        QVERIFY2(prosody.restart(), qPrintable(prosody.lastError()));
+        QVERIFY(im.waitForConnections(before + 1, 60000));
+        LoginServer::getInstance()->setHeartBeatIntervalMs(Heartbeat::defaultIntervalMs);
+
+        colleague = im.connectPeer(prosody, QStringLiteral("7pq2"));
+        QVERIFY(colleague);
+        QVERIFY(serverRoundTrip(*colleague));
+        QVERIFY2(!allSeenBy(*colleague).contains(QStringLiteral("online")),
+                 qPrintable(allSeenBy(*colleague).join(',')));
+        QVERIFY(messageArrives());
+        QTRY_COMPARE_WITH_TIMEOUT(presence->presenceOf(QStringLiteral("7pq2")), QStringLiteral("online"),
+                                  10000);
         QVERIFY(choose(QStringLiteral("online")));
         QTRY_COMPARE_WITH_TIMEOUT(seenBy(*colleague), QStringLiteral("online"), 10000);
     }
