@@ -88,6 +88,11 @@ QQuickItem* itemShowing(QQuickItem* item, const QString& text) {
     return item->property("text").toString() == text && item->width() > 0 ? item : nullptr;
 }
 
+void clickCentre(QQuickWindow* window, QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
 // The in-process front end logs out and speaks Chinese again however the test ends.
 struct LogOutAtEnd {
     ~LogOutAtEnd() {
@@ -133,6 +138,7 @@ private:
     QQuickItem* showing(const QString& text) const;
     // The presence mark of the row that shows this name ("" for none).
     QString rowPresence(const QString& name) const;
+    bool drawn();
     bool click(const QString& text);
     void clickItem(QQuickItem* item);
     // Typed key by key (plain ASCII).
@@ -389,18 +395,31 @@ QString TestEndToEnd::rowPresence(const QString& name) const {
     return QString();
 }
 
+// A user clicks only what the window has drawn. A view lays out its rows when the next frame is drawn: a list
+// shown the first time still has the rows it made while it had no height, and a row outside that height takes
+// no clicks until then.
+bool TestEndToEnd::drawn() {
+    QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+    m_window->update();
+    return frames.wait(5000);
+}
+
 void TestEndToEnd::clickItem(QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QVERIFY(drawn());
+    clickCentre(m_window, item);
 }
 
 bool TestEndToEnd::click(const QString& text) {
+    if (!drawn()) {
+        qWarning() << "no frame drawn";
+        return false;
+    }
     QQuickItem* item = showing(text);
     if (!item) {
         qWarning().noquote() << "nothing shows" << text;
         return false;
     }
-    clickItem(item);
+    clickCentre(m_window, item);
     return true;
 }
 
