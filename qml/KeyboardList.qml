@@ -1,12 +1,13 @@
 import QtQuick 2.15
 
-// A list that is one stop of the Tab order: the arrows move through its rows, Enter or Space opens the
+// A list that is one stop of the Tab order (while it has rows): the arrows move through its rows, Enter or Space opens the
 // current one. Its rows take no keyboard focus of their own.
 ListView {
     id: list
     signal rowActivated(int row)
 
-    activeFocusOnTab: true
+    // An empty list is no stop: there is nothing to show the keyboard on.
+    activeFocusOnTab: count > 0
     keyNavigationEnabled: true
     highlightMoveDuration: 0
     // The keyboard's row, framed while the list has the keyboard.

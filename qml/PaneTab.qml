@@ -10,6 +10,7 @@ TabButton {
     leftPadding: Theme.gap / 2
     rightPadding: Theme.gap / 2
     font.bold: checked
+    Accessible.name: count > 0 ? qsTr("%1，%2条未读").arg(text).arg(countText) : text
 
     contentItem: Item {
         implicitWidth: name.implicitWidth + (badge.visible ? badge.width + row.spacing : 0)
@@ -59,6 +60,16 @@ TabButton {
             width: parent.width
             height: tab.checked ? 3 : 1
             color: tab.checked ? Theme.accent : Theme.line
+        }
+        // Where the keyboard is.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            visible: tab.visualFocus
+            color: "transparent"
+            border.color: Theme.accent
+            border.width: 2
+            radius: 2
         }
     }
 }

@@ -16,6 +16,7 @@ Dialog {
 
     // In a short window the page scrolls.
     contentItem: Flickable {
+        id: scroller
         contentHeight: column.height
         clip: true
         // Only when there is something to scroll: otherwise the controls get the mouse unfiltered.
@@ -30,7 +31,8 @@ Dialog {
             // spot and loops.
             property real needed: 0
             onImplicitHeightChanged: needed = implicitHeight
-            height: Math.max(dialog.availableHeight, needed)
+            // The view's own height: the dialog's title takes part of the dialog's available height.
+            height: Math.max(scroller.height, needed)
             TabBar {
                 id: tabs
                 objectName: "settingTabs"

@@ -15,7 +15,8 @@ ApplicationWindow {
     minimumHeight: Math.min(Math.round(Theme.em * 26), Screen.desktopAvailableHeight)
     visible: true
     palette.dark: Theme.accent
-    palette.highlight: Theme.accent
+    // Also the keyboard's frame on buttons: darker, so that it shows on an accent-coloured button too.
+    palette.highlight: Theme.accentDark
     // The platform adds the program's name.
     title: session.account.state === "in" ? session.account.me.name : ""
 

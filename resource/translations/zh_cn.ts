@@ -813,6 +813,13 @@
     </message>
 </context>
 <context>
+    <name>PaneTab</name>
+    <message>
+        <source>%1，%2条未读</source>
+        <translation>%1，%2条未读</translation>
+    </message>
+</context>
+<context>
     <name>PersonalizedSignature</name>
     <message>
         <source>保存</source>

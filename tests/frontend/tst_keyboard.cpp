@@ -181,6 +181,18 @@ QStringList orderFaults(const QList<QQuickItem*>& round) {
     return faults;
 }
 
+// A control's part of a window grab, with a margin for a focus frame drawn around it.
+QImage lookOf(const QImage& shot, const QQuickItem* control) {
+    if (shot.isNull()) {
+        return QImage();
+    }
+    const qreal ratio = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1;
+    const QRectF scene = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+    const QRect area =
+        QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect().adjusted(-4, -4, 4, 4);
+    return shot.copy(area & shot.rect());
+}
+
 }  // namespace
 
 class TestKeyboard : public QObject {
@@ -254,22 +266,41 @@ QStringList TestKeyboard::walk(QQuickItem* root, const QString& language) {
     if (!focused) {
         return {QStringLiteral("nothing has the keyboard")};
     }
-    const auto note = [&](QQuickItem* item) {
+    // A keyboard user sees where the keyboard is: a control reached by Tab looks different from how it
+    // looks once Tab has moved on (a caret counts). Compared in window grabs, with a display to grab from.
+    QStringList unseen;
+    QQuickItem* previous = nullptr;
+    QImage previousLook;
+    const auto look = [&](QQuickItem* control, bool byTab) {
+        const QImage shot = testenv::hasDisplay() ? m_window->grabWindow() : QImage();
+        if (previous && previous != control && !previousLook.isNull() &&
+            !previous->property("cursorVisible").isValid() && lookOf(shot, previous) == previousLook) {
+            unseen << QStringLiteral("no sign of the keyboard on ") + describe(previous);
+        }
+        previous = byTab ? control : nullptr;
+        previousLook = byTab ? lookOf(shot, control) : QImage();
+    };
+    const auto note = [&](QQuickItem* item, bool byTab) {
         focusedItems.append(item);
         QQuickItem* control = controlOf(item);
         if (!round.contains(control)) {
             round.append(control);
         }
+        look(control, byTab);
     };
-    note(focused);
+    note(focused, false);
     for (int step = 0; step < 300; ++step) {
         QTest::keyClick(m_window, Qt::Key_Tab);
         QQuickItem* next = m_window->activeFocusItem();
-        if (!next || focusedItems.contains(next)) {
+        if (!next) {
+            break;
+        }
+        if (focusedItems.contains(next)) {
+            look(controlOf(next), true);
             break;
         }
         focused = next;
-        note(focused);
+        note(focused, true);
     }
     // The item that had the keyboard first (a popup itself) need not lie on the round.
     if (!isInteractive(round.first()) && !round.first()->activeFocusOnTab()) {
@@ -287,6 +318,13 @@ QStringList TestKeyboard::walk(QQuickItem* root, const QString& language) {
         round = round.mid(firstAt) + round.mid(0, firstAt);
     }
     faults << orderFaults(round);
+
+    faults << unseen;
+    for (QQuickItem* control : round) {
+        if (!onScreen(control)) {
+            faults << QStringLiteral("reached by Tab out of sight: ") + describe(control);
+        }
+    }
 
     for (QQuickItem* control : controls) {
         if (!isReached(control, round)) {
