@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -124,7 +125,7 @@ private slots:
     void unreadCountsOnceAndStaysReadAfterRelogin();
     void userDrivesTheRealFrontEnd();
     void noticeOpensItsConversationAndPeerPresenceShows();
-    void pastedPictureAndFileReachThePeer();
+    void pastedAndDroppedFilesReachThePeer();
 
 private:
     std::unique_ptr<ProgramRunner> client(const QString& login, const QString& password, const QString& role,
@@ -558,7 +559,8 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
 
 // Ctrl+V in the composer sends what the clipboard holds as the picture and file buttons do: a picture is
 // written to the cache first and reaches the peer as that picture, a copied file as a file; text stays text.
-void TestEndToEnd::pastedPictureAndFileReachThePeer() {
+// Files dropped on the conversation go the same way.
+void TestEndToEnd::pastedAndDroppedFilesReachThePeer() {
     ProsodyFixture prosody;
     QVERIFY(startServers(prosody));
     auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
@@ -618,6 +620,25 @@ void TestEndToEnd::pastedPictureAndFileReachThePeer() {
     QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
     QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
     QTRY_COMPARE(input->property("text").toString(), QStringLiteral("plain words"));
+
+    const QString dropped = testenv::home() + QStringLiteral("/dropped.txt");
+    QFile droppedFile(dropped);
+    QVERIFY(droppedFile.open(QIODevice::WriteOnly) && droppedFile.write("dropped\n") > 0);
+    droppedFile.close();
+    auto* list = m_window->findChild<QQuickItem*>(QStringLiteral("messageList"));
+    QVERIFY(list);
+    const QPoint over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.org/not-a-file"))});
+    QDragEnterEvent enter(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &enter);
+    QDragMoveEvent move(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &move);
+    QDropEvent drop(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(printed(*bob, QStringLiteral("E2E file dropped.txt")), 30000);
+    QVERIFY(!printed(*bob, QStringLiteral("E2E file not-a-file")));
     m_window = nullptr;
 }
 
