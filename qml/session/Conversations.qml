@@ -467,7 +467,8 @@ QtObject {
     }
 
     // Sends a payload; data is the text (types 0, 4, 5) or the raw JSON value (types 1, 2, 3).
-    function sendPayload(id, msgType, data, uuid) {
+    // sendTime: the time the archive keeps for the message; now when not given.
+    function sendPayload(id, msgType, data, uuid, sendTime) {
         var rawData = msgType === Logic.TYPE_FILE || msgType === Logic.TYPE_IMG || msgType === Logic.TYPE_VOICE
         var inserted = rawData ? data : Logic.jsonEscape(data)
         var me = account.me
@@ -481,16 +482,16 @@ QtObject {
                 return false
             backend.single.sendMsg(msgType, inserted, jidOf(id), Logic.jsonEscape(uuid), false, Logic.jsonEscape(me.name))
         }
-        archive(id, msgType, data, uuid)
+        archive(id, msgType, data, uuid, undefined, sendTime)
         return true
     }
 
-    function archive(id, msgType, data, uuid, removed) {
+    function archive(id, msgType, data, uuid, removed, sendTime) {
         if (!backend.archivePost || account.sessionId.length === 0)
             return
         var group = groups.has(id)
         var params = { "to": id, "kind": group ? "group" : "user", "type": Logic.typeNames[msgType],
-                       "data": Logic.hexFromText(data), "uuid": uuid, "time": now() }
+                       "data": Logic.hexFromText(data), "uuid": uuid, "time": sendTime || now() }
         if (group) {
             params.groupname = groups.nameOf(id)
             params.members = Logic.memberList(groups.membersOf(id).concat([account.me.uid]))

@@ -148,7 +148,11 @@ QtObject {
             "fileUrl": parsed.file_url, "imgWidth": parsed.file_width || 0, "imgHeight": parsed.file_height || 0,
             "voiceTime": parsed.voice_time || 0
         })
-        chats.sendPayload(upload.conversation, kind, data, uid)
+        // The sent-file record finds the file where it was sent from, also after the next login.
+        var sentAt = chats.now()
+        if (backend.fileIo && backend.fileIo.writeiniSendfilenotes)
+            backend.fileIo.writeiniSendfilenotes(upload.path, parsed.file_name, String(sentAt))
+        chats.sendPayload(upload.conversation, kind, data, uid, sentAt)
         chats.noteMessage(Logic.entry(upload.conversation, chats.kindOf(upload.conversation), "",
                                       Preview.content(kind, parsed), chats.now(), 0, kind))
     }
@@ -174,11 +178,24 @@ QtObject {
     }
 
     function findReceivedFile(id, message) {
-        if (message.mine || !backend.download || !backend.download.receivedFilePath)
+        if (message.mine) {
+            findSentFile(id, message)
+            return
+        }
+        if (!backend.download || !backend.download.receivedFilePath)
             return
         var path = String(backend.download.receivedFilePath(message.payloadName, String(message.time), message.uuid))
         if (path.length > 0)
             chats.updateMessage(id, message.uuid, { "status": "done", "progress": 1, "localPath": path })
+    }
+
+    // An own file or voice note from the archive opens from where it was sent, as its record says.
+    function findSentFile(id, message) {
+        if (message.localPath.length > 0 || !backend.fileIo || !backend.fileIo.readiniSendfilenotes)
+            return
+        var path = String(backend.fileIo.readiniSendfilenotes(message.fileName, String(message.time)))
+        if (path.length > 0)
+            chats.updateMessage(id, message.uuid, { "localPath": path })
     }
 
     // path -> {conversation, uuid} of pictures on their way

@@ -195,6 +195,16 @@ QtObject {
         function getIPFromDNS() { return "127.0.0.1" }
         function checkIP(text) { return /^\d+\.\d+\.\d+\.\d+/.test(text) ? 0 : -1 }
         function getfilesize(path) { return 0 }
+        // The sent-file records: [path, name, send time]; a lookup finds every path recorded.
+        property var sentRecords: []
+        function writeiniSendfilenotes(path, name, sendTime) { sentRecords.push([path, name, sendTime]) }
+        function readiniSendfilenotes(name, sendTime) {
+            for (var i = 0; i < sentRecords.length; ++i) {
+                if (sentRecords[i][1] === name && sentRecords[i][2] === sendTime)
+                    return sentRecords[i][0]
+            }
+            return ""
+        }
         // The real rule lives in the back end; these names are enough here.
         function pinyinInitials(name) { return ({ "张三": "zs", "项目组": "xmz" })[name] || "" }
     }

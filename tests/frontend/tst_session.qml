@@ -337,6 +337,34 @@ TestCase {
         compare(fake.upload.starts.length, 2)
     }
 
+    // One's own file, seen again after the next login, opens where it was sent from.
+    function test_ownFileOpensFromWhereItWasSentAfterTheNextLogin() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        session.transfers.sendFile("2", "/home/u/report.pdf", 1)
+        var start = fake.upload.starts[0]
+        var data = { file_name: "report.pdf", file_size: 3, file_url: "http://127.0.0.1:8080/files/r/report.pdf" }
+        var reply = JSON.parse(JSON.stringify(data))
+        reply.status = "ok"
+        fake.upload.sigReplyMessage(1, 0, JSON.stringify(reply), start[3], start[1])
+        compare(fake.fileIo.sentRecords.length, 1)
+        var record = fake.fileIo.sentRecords[0]
+        compare(record.slice(0, 2), ["/home/u/report.pdf", "report.pdf"])
+        var post = fake.archivePost.urls[fake.archivePost.urls.length - 1]
+        verify(post.indexOf("time=" + record[2]) > 0, post)
+
+        session.logout()
+        logIn()
+        session.chats.openChat("2", "user", "Bob")
+        fake.archiveFetch.sigReplyMessage(JSON.stringify({ messages: [{
+            type: "file", from: "1", uuid: start[3], send_time: record[2], data: Logic.hexFromText(JSON.stringify(data)) }] }))
+        var message = session.chats.findMessage("2", start[3])
+        verify(message)
+        compare(message.localPath, "/home/u/report.pdf")
+        session.transfers.openFile("2", start[3], false)
+        compare(fake.download.opened, ["/home/u/report.pdf"])
+    }
+
     function test_groupMessagesInEitherArgumentOrder() {
         logIn()
         var routing = "1700@conference.127.0.0.1/2pq5/2pq1@127.0.0.1/PC1/id"
