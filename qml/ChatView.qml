@@ -277,7 +277,7 @@ Rectangle {
                         onClicked: emojiPicker.open()
                         EmojiPicker {
                             id: emojiPicker
-                            y: -height
+                            opener: emojiButton
                             onPicked: {
                                 input.insert(input.cursorPosition, emoji)
                                 input.forceActiveFocus()

@@ -14,8 +14,21 @@ Popup {
         "🍺", "🍵", "📎", "📅", "✅", "❌", "❓", "⚠️", "💯", "🚀", "🌙", "☀️"
     ]
     readonly property int columns: 8
+    // The button it opens from. The grid is placed by hand, above the button where there is room and always
+    // inside the window: left to place itself in a short window, a popup flips to and fro without end.
+    property Item opener
+    parent: Overlay.overlay
     padding: Theme.gap / 2
     focus: true
+    height: parent ? Math.min(implicitHeight, parent.height - Theme.gap * 2) : implicitHeight
+
+    onAboutToShow: {
+        if (!opener || !parent)
+            return
+        var at = opener.mapToItem(parent, 0, 0)
+        x = Math.max(Theme.gap, Math.min(at.x, parent.width - width - Theme.gap))
+        y = Math.max(Theme.gap, Math.min(at.y - height, parent.height - height - Theme.gap))
+    }
 
     contentItem: GridView {
         id: grid

@@ -23,7 +23,7 @@ constexpr qreal kSlack = 1.0;
 // Warnings that show a fault in the front end: a page that writes one is not finished.
 QStringList qmlFaults(const QStringList& lines) {
     static const char* const kinds[] = {"Binding loop detected", "TypeError", "ReferenceError",
-                                        "is undefined"};
+                                        "is undefined", "polish() loop"};
     QStringList faults;
     for (const QString& line : lines) {
         for (const char* kind : kinds) {
@@ -189,6 +189,7 @@ private:
         return m_window->findChild<QObject*>(QLatin1String(objectName));
     }
     bool shownItem(const char* objectName) const;
+    static bool shownItem(const QQuickItem* item);
     QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
     void showMainPanel();
     void openRoom();
@@ -221,7 +222,10 @@ QVariant TestLayout::invoke(QObject* target, const char* function, const QVarian
 }
 
 bool TestLayout::shownItem(const char* objectName) const {
-    const auto* item = qobject_cast<const QQuickItem*>(named(objectName));
+    return shownItem(qobject_cast<const QQuickItem*>(named(objectName)));
+}
+
+bool TestLayout::shownItem(const QQuickItem* item) {
     for (const QQuickItem* at = item; at; at = at->parentItem()) {
         if (!at->isVisible() || at->width() < 0.5 || at->height() < 0.5) {
             return false;
@@ -410,6 +414,34 @@ void TestLayout::nothingCoveredOrCut() {
                           button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))),
                  qPrintable(describe(button)));
     }
+    if (page == QLatin1String("chat")) {
+        // Each button's tooltip, as the pointer rests on it.
+        QList<QQuickItem*> items{m_window->contentItem()};
+        for (int i = 0; i < items.size(); ++i) {
+            items += items.at(i)->childItems();
+        }
+        int hovered = 0;
+        for (QQuickItem* item : items) {
+            if (isA(item, "QQuickToolButton") && shownItem(item) &&
+                !item->property("text").toString().isEmpty()) {
+                const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                QTest::mouseMove(m_window, centre.toPoint());
+                QTest::qWait(900);
+                const QStringList faults = qmlFaults(m_log->lines());
+                QVERIFY2(faults.isEmpty(),
+                         qPrintable(describe(item) + QLatin1Char('\n') + faults.join(QLatin1Char('\n'))));
+                ++hovered;
+            }
+        }
+        QVERIFY(hovered >= 6);
+        QTest::mouseMove(m_window, QPoint(1, 1));
+        // The emoji grid opens over the conversation, inside the window.
+        auto* emoji = qobject_cast<QQuickItem*>(named("emojiButton"));
+        QVERIFY(emoji);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+                          emoji->mapToScene(QPointF(emoji->width() / 2, emoji->height() / 2)).toPoint());
+        QTRY_VERIFY(named("emojiPicker")->property("opened").toBool());
+    }
     if (!loginPage) {
         const bool onePane = page != QLatin1String("two panes");
         QCOMPARE(named("mainWindow")->property("narrow").toBool(), onePane);
@@ -424,6 +456,9 @@ void TestLayout::nothingCoveredOrCut() {
     check(m_window->contentItem(), window, faults);
     faults.removeDuplicates();
     saveShot(QString::fromLatin1(QTest::currentDataTag()));
+    if (page == QLatin1String("chat")) {
+        named("emojiPicker")->setProperty("visible", false);
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1x%2 (scale %3):\n")
                                               .arg(m_window->width())
                                               .arg(m_window->height())
