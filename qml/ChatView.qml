@@ -170,7 +170,10 @@ Rectangle {
             property bool stickToEnd: true
             onMovementStarted: stickToEnd = false
             onMovementEnded: stickToEnd = atYEnd
-            onContentHeightChanged: followEnd()
+            onContentHeightChanged: {
+                followEnd()
+                loadOlderNearTop()
+            }
             onHeightChanged: followEnd()
             // Once the layout has settled, and only if the user has not scrolled away meanwhile.
             function followEnd() {
@@ -183,7 +186,8 @@ Rectangle {
             }
             // The archive's older pages come while the top is less than a screen away, once the user has
             // scrolled up or while the rows do not fill the view.
-            onContentYChanged: {
+            onContentYChanged: loadOlderNearTop()
+            function loadOlderNearTop() {
                 if ((!stickToEnd || contentHeight < height) && contentY - originY < height && view.conversation.length > 0)
                     view.chats.loadOlder(view.conversation)
             }

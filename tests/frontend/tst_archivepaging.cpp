@@ -206,7 +206,8 @@ void TestArchivePaging::scrollingUpPagesBackToTheStart() {
     QCOMPARE(m_asked.size(), 1);
     QVERIFY(!m_asked.first().hasQueryItem(QStringLiteral("before")));
     QCOMPARE(m_asked.first().queryItemValue(QStringLiteral("limit")), QString::number(kPageSize));
-    QTRY_VERIFY(m_list->property("atYEnd").toBool());
+    QTRY_VERIFY(m_list->property("atYEnd").toBool() &&
+                m_list->property("contentHeight").toReal() > m_list->height());
 
     for (int step = 0; step < archive / kPageSize + 3 && !call(chats(), "historyComplete", peer).toBool();
          ++step) {
