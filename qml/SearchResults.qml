@@ -28,6 +28,7 @@ KeyboardList {
         focusPolicy: Qt.NoFocus
         onClicked: results.openRow(index)
         Accessible.name: model.name
+        Component.onCompleted: if (model.kind !== "group" && results.presence) results.presence.watch(model.cid)
         contentItem: RowLayout {
             spacing: Theme.gap
             Avatar {
