@@ -73,7 +73,7 @@ run() {
     password() { awk -v u="$1" '$1==u {print $2}' "$BRIMLO_DEMO_DIR/oa/credentials.txt"; }
     grab() { "$build_dir/bin/brimlo_screengrab" "$out/$1$suffix.png" "$2" "${3:-0}" "${4:-$width}" "${5:-$height}"; }
     click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.6}"; }
-    write() { xdotool type --delay 150 "$1"; }
+    write() { xdotool type --delay 200 "$1"; }
     key() { xdotool key "$@"; sleep 0.4; }
 
     declare -A client_pid

@@ -4,7 +4,7 @@
 #include <QDBusConnection>
 #include <QTextStream>
 
-#include "noticeservice.h"
+#include "tools/notificationview/noticeservice.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

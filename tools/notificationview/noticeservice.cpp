@@ -1,4 +1,4 @@
-#include "noticeservice.h"
+#include "tools/notificationview/noticeservice.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
