@@ -24,7 +24,11 @@ ToolButton {
     opacity: enabled ? 1 : 0.45
 
     Accessible.name: text
-    ToolTip.visible: hovered && text.length > 0
+    // A press puts the tooltip away until the pointer leaves: it would cover the menu or picker just opened.
+    property bool tipDismissed: false
+    onPressed: tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: hovered && !tipDismissed && text.length > 0
     ToolTip.delay: 600
     ToolTip.text: text
 
