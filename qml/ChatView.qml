@@ -99,7 +99,7 @@ Rectangle {
                     Label {
                         objectName: "partnerPresence"
                         Layout.fillWidth: true
-                        readonly property string status: !view.group && view.session.presence
+                        readonly property string status: !view.group && view.session && view.session.presence
                                                          && view.session.presence.revision >= 0
                                                          ? view.session.presence.statusOf(view.conversation) : ""
                         visible: status.length > 0

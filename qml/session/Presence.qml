@@ -8,6 +8,7 @@ QtObject {
     property var backend
     property var account
     property var chats
+    property var im
     // Bumped on every change, so that bindings that call statusOf() are evaluated again.
     property int revision: 0
     property string own: "online"
@@ -38,12 +39,17 @@ QtObject {
             backend.presence.watch(accountOf(uid))
     }
 
+    // Without a connection nothing is known of anyone; the server tells again once it is back.
+    function forgetContacts() {
+        statuses = {}
+        ++revision
+    }
+
     // resetOwn: another user may log in next, who starts online; a relogin keeps the chosen presence.
     function clear(resetOwn) {
-        statuses = {}
         if (resetOwn)
             setOwn("online")
-        ++revision
+        forgetContacts()
     }
 
     Component.onCompleted: {
@@ -70,6 +76,14 @@ QtObject {
         }
         function onInvisibleSupportChanged(strSupport) {
             presence.invisibleSupport = strSupport
+        }
+    }
+
+    property Connections connection: Connections {
+        target: presence.im
+        function onConnectedChanged() {
+            if (!presence.im.connected)
+                presence.forgetContacts()
         }
     }
 

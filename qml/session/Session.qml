@@ -73,6 +73,7 @@ QtObject {
         backend: session.backend
         account: session.account
         chats: session.chats
+        im: session.im
     }
     property Search search: Search {
         objectName: "search"

@@ -202,6 +202,14 @@ TestCase {
         fake.presence.presenceChanged("2pq7", "offline")
         compare(session.presence.statusOf("7"), "offline")
         compare(session.presence.statusOf("8"), "online")
+        // A lost connection leaves no stale marks; the server reports again after the reconnect.
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        compare(session.presence.statusOf("8"), "online")
+        fake.imLogin.sigGetConReason("即时通讯服务连接失败")
+        compare(session.presence.statusOf("8"), "offline")
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        fake.presence.presenceChanged("2pq8", "online")
+        compare(session.presence.statusOf("8"), "online")
 
         session.chats.openChat("9", "user", "Carol")
         compare(fake.presence.watched, ["2pq9"])
