@@ -160,6 +160,26 @@ Rectangle {
             }
             highlightFollowsCurrentItem: false
             currentIndex: -1
+            // One stop of the Tab order: the arrows go from message to message (starting at the newest),
+            // Enter does what a click on the message does.
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
+            Accessible.name: qsTr("消息记录")
+            onActiveFocusChanged: {
+                if (activeFocus && currentIndex < 0)
+                    currentIndex = count - 1
+                else if (!activeFocus && !historySearch.visible)
+                    currentIndex = -1
+            }
+            onCurrentIndexChanged: {
+                if (activeFocus && currentIndex >= 0) {
+                    positionViewAtIndex(currentIndex, ListView.Contain)
+                    stickToEnd = atYEnd
+                }
+            }
+            Keys.onReturnPressed: if (currentItem) currentItem.activate()
+            Keys.onEnterPressed: if (currentItem) currentItem.activate()
+            Keys.onSpacePressed: if (currentItem) currentItem.activate()
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

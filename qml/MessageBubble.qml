@@ -6,6 +6,7 @@ import "logic/ChatLogic.js" as Logic
 import "logic/MessageLinks.js" as Links
 import "logic/MessageDates.js" as Dates
 import "logic/Messages.js" as Messages
+import "logic/MessagePreview.js" as Preview
 
 // One message of a conversation. Texts from other users are shown as plain text only.
 Item {
@@ -25,12 +26,76 @@ Item {
     readonly property real contentWidth: Math.max(Theme.em * 6, (width - Theme.avatar - Theme.em * 2) * 0.8)
     implicitHeight: notice ? noticeLabel.implicitHeight + Theme.gap * 2
                            : row.implicitHeight + (continued ? Theme.gap : Theme.gap * 2)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: notice ? noticeLabel.text : message.senderName + ": " + Preview.ofMessage(message)
 
-    // The hit of a search in the conversation.
+    // The buttons of the message that can be pressed now, in the order they are shown.
+    function actionButtons() {
+        var found = []
+        function walk(item) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.display !== undefined && typeof child.clicked === "function") {
+                    if (child.enabled)
+                        found.push(child)
+                } else {
+                    walk(child)
+                }
+            }
+        }
+        walk(bubble)
+        return found
+    }
+
+    // Enter on the message in the list: what a click on it would do; a choice when it offers several.
+    function activate() {
+        if (message.type === Logic.TYPE_IMG) {
+            if (message.status === "click")
+                transfers.loadPicture(conversation, message.uuid)
+            else if (message.localPath.length > 0)
+                showPicture(message.localPath, message.imgWidth, message.imgHeight)
+            return
+        }
+        var buttons = actionButtons()
+        if (buttons.length === 1) {
+            buttons[0].clicked()
+        } else if (buttons.length > 1) {
+            actionMenu.choices = buttons
+            actionMenu.popup(bubble, bubble.width / 2, bubble.height / 2)
+        } else {
+            var pieces = Links.segments(message.text)
+            for (var i = 0; i < pieces.length; ++i) {
+                if (pieces[i].url.length > 0 && Links.isOpenable(pieces[i].url)) {
+                    session.oa.openLink(pieces[i].url)
+                    return
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: actionMenu
+        property var choices: []
+        Instantiator {
+            model: actionMenu.choices
+            delegate: MenuItem {
+                text: modelData.text
+                onTriggered: modelData.clicked()
+            }
+            onObjectAdded: actionMenu.insertItem(index, object)
+            onObjectRemoved: actionMenu.removeItem(object)
+        }
+    }
+
+    // The hit of a search in the conversation, or the message the keyboard is on (framed).
     Rectangle {
         anchors.fill: parent
         visible: bubble.ListView.isCurrentItem
         color: Theme.banner
+        border.color: Theme.accent
+        border.width: bubble.ListView.view && bubble.ListView.view.activeFocus ? 2 : 0
     }
 
     Label {
@@ -116,6 +181,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "cancelUpload"
+                    focusPolicy: Qt.NoFocus
                     visible: message.status === "uploading"
                     text: qsTr("取消")
                     display: AbstractButton.IconOnly
@@ -127,6 +193,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "resendButton"
+                    focusPolicy: Qt.NoFocus
                     visible: Messages.canResend(message)
                     text: qsTr("重新发送")
                     font.pixelSize: Theme.smallFont
@@ -279,24 +346,28 @@ Item {
                 Button {
                     visible: !message.mine && message.status !== "done" && message.status !== "downloading"
                     flat: true
+                    focusPolicy: Qt.NoFocus
                     text: message.status === "failed" ? qsTr("重新下载") : qsTr("下载")
                     onClicked: bubble.transfers.fetchFile(bubble.conversation, message.uuid)
                 }
                 Button {
                     visible: message.status === "downloading"
                     flat: true
+                    focusPolicy: Qt.NoFocus
                     text: qsTr("取消")
                     onClicked: bubble.transfers.cancelDownload(bubble.conversation, message.uuid)
                 }
                 Button {
                     visible: message.mine || message.status === "done"
                     flat: true
+                    focusPolicy: Qt.NoFocus
                     text: qsTr("打开")
                     onClicked: bubble.transfers.openFile(bubble.conversation, message.uuid, false)
                 }
                 Button {
                     visible: message.mine || message.status === "done"
                     flat: true
+                    focusPolicy: Qt.NoFocus
                     text: qsTr("打开文件夹")
                     onClicked: bubble.transfers.openFile(bubble.conversation, message.uuid, true)
                 }
@@ -326,6 +397,7 @@ Item {
             Button {
                 objectName: "voiceButton"
                 flat: true
+                focusPolicy: Qt.NoFocus
                 text: voiceRow.playing ? qsTr("停止") : message.status === "downloading" ? qsTr("下载中…") : qsTr("播放")
                 enabled: message.status !== "uploading" && message.status !== "downloading"
                 onClicked: voiceRow.playing ? bubble.transfers.stopVoice()

@@ -12,11 +12,12 @@ Dialog {
     title: qsTr("设置")
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 30, parent ? parent.width - Theme.em * 2 : Theme.em * 30)
-    height: Math.min(Theme.em * 22, parent ? parent.height - Theme.em * 2 : Theme.em * 22)
+    // As tall as its tallest page, at most the window's height less a margin.
+    height: Math.min(implicitHeight, parent ? parent.height - Theme.em * 2 : implicitHeight)
 
     // In a short window the page scrolls.
     contentItem: Flickable {
-        id: scroller
+        implicitHeight: column.needed
         contentHeight: column.height
         clip: true
         // Only when there is something to scroll: otherwise the controls get the mouse unfiltered.
@@ -31,8 +32,7 @@ Dialog {
             // spot and loops.
             property real needed: 0
             onImplicitHeightChanged: needed = implicitHeight
-            // The view's own height: the dialog's title takes part of the dialog's available height.
-            height: Math.max(scroller.height, needed)
+            height: needed
             TabBar {
                 id: tabs
                 objectName: "settingTabs"

@@ -184,6 +184,10 @@
         <source>离线</source>
         <translation>Offline</translation>
     </message>
+    <message>
+        <source>消息记录</source>
+        <translation>Messages</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>

@@ -184,6 +184,10 @@
         <source>离线</source>
         <translation>离线</translation>
     </message>
+    <message>
+        <source>消息记录</source>
+        <translation>消息记录</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionBanner</name>
