@@ -334,15 +334,18 @@ QtObject {
                 var reply = account.parseJson(text)
                 var added = addHistory(id, reply)
                 if (added >= 0)
-                    notePage(id, reply.messages, added, before)
+                    notePage(id, reply.messages, before)
                 if (before.length > 0 && added > 0)
                     olderPageAdded(id, added)
+                // Nothing new to show above: the view has not moved, so the next page is asked at once.
+                else if (before.length > 0 && added === 0)
+                    loadOlder(id)
             }
         })
     }
 
-    // Where paging goes on after a page of records (oldest first) that added `added` messages.
-    function notePage(id, records, added, before) {
+    // Where paging goes on after a page of records (oldest first) asked for before the message `before`.
+    function notePage(id, records, before) {
         var page = archivePages[id] || { "oldest": "", "done": false }
         var oldest = ""
         for (var i = 0; i < records.length && oldest.length === 0; ++i)
@@ -350,8 +353,9 @@ QtObject {
         // The newest page, asked again on opening, leaves the paging where it was.
         if (before.length > 0 || page.oldest.length === 0)
             page.oldest = oldest
-        // A short page, a page of nothing new or one without uuids ends the history.
-        page.done = records.length < historyPageSize || oldest.length === 0 || (before.length > 0 && added === 0)
+        // A short page, a page without uuids or one that reaches no further back (an archive that does not
+        // page) ends the history; a page of messages this client does not show does not.
+        page.done = records.length < historyPageSize || oldest.length === 0 || (before.length > 0 && oldest === before)
         archivePages[id] = page
     }
 

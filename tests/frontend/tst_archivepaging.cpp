@@ -25,7 +25,13 @@ QVariant plain(QVariant value) {
 }
 
 // How the fake archive answers "before".
-enum class Paging { Exclusive, RepeatsBorder, IgnoresBefore };
+// How the fake archive answers "before"; HidesAPage pages like Exclusive but m80 to m129, a whole page, are
+// of a type the client does not show.
+enum class Paging { Exclusive, RepeatsBorder, IgnoresBefore, HidesAPage };
+
+bool hidden(Paging paging, int message) {
+    return paging == Paging::HidesAPage && message >= 80 && message < 130;
+}
 
 }  // namespace
 
@@ -94,7 +100,7 @@ FakeOaReply TestArchivePaging::page(const FakeOaRequest& request) {
                         {"fromName", i % 3 == 0 ? "Ann" : "Bo"},
                         {"to", i % 3 == 0 ? peer : QStringLiteral("1")},
                         {"kind", "user"},
-                        {"type", "text"},
+                        {"type", hidden(m_paging, i) ? "sticker" : "text"},
                         {"data", QString::fromLatin1(QStringLiteral("第 %1 条").arg(i).toUtf8().toHex())},
                         {"uuid", QStringLiteral("m%1").arg(i)},
                         {"send_time", QString::number(1704067200 + qint64(i) * 600)}});
@@ -170,6 +176,7 @@ void TestArchivePaging::scrollingUpPagesBackToTheStart_data() {
     QTest::newRow("archive answers the newest page again")
         << "14" << Paging::IgnoresBefore << 230 << kPageSize;
     QTest::newRow("history within the first page") << "15" << Paging::Exclusive << 12 << 12;
+    QTest::newRow("a page with nothing to show") << "16" << Paging::HidesAPage << 230 << 180;
 }
 
 void TestArchivePaging::scrollingUpPagesBackToTheStart() {
@@ -246,9 +253,15 @@ void TestArchivePaging::scrollingUpPagesBackToTheStart() {
     // Every message once, oldest first.
     const QVariantList messages = call(chats(), "messagesOf", peer).toList();
     QCOMPARE(messages.size(), shown);
+    QStringList expected;
+    for (int i = 0; i < archive; ++i) {
+        if (!hidden(paging, i)) {
+            expected << QStringLiteral("m%1").arg(i);
+        }
+    }
+    expected = expected.mid(expected.size() - shown);
     for (int i = 0; i < shown; ++i) {
-        QCOMPARE(messages.at(i).toMap().value("uuid").toString(),
-                 QStringLiteral("m%1").arg(archive - shown + i));
+        QCOMPARE(messages.at(i).toMap().value("uuid").toString(), expected.at(i));
     }
 }
 
