@@ -31,7 +31,7 @@ bash scripts/install-deps.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja >/dev/null
-cmake --build "$build_dir" --target brimlo_zelk brimlo_dev_oa brimlo_qml
+cmake --build "$build_dir" --target brimlo_zelk brimlo_dev_oa brimlo_notification_view brimlo_qml
 
 source scripts/demo/services.sh
 start_demo_services "$build_dir"
@@ -49,6 +49,20 @@ if [ -n "$servers_only" ]; then
         demo_pids+=($!)
         wait $! || true
     done
+fi
+
+# Without a desktop session (a virtual display) the clients' notices go to the development tools' notification
+# service on a private session bus, which draws them in the top right corner of the screen.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    dbus-daemon --session --nofork --print-address 4 4>"$BRIMLO_DEMO_DIR/bus" >/dev/null 2>&1 &
+    demo_pids+=($!)
+    for _ in $(seq 100); do [ -s "$BRIMLO_DEMO_DIR/bus" ] && break; sleep 0.05; done
+    if [ -s "$BRIMLO_DEMO_DIR/bus" ]; then
+        export DBUS_SESSION_BUS_ADDRESS
+        DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$BRIMLO_DEMO_DIR/bus")
+        "$build_dir/bin/brimlo_notification_view" &
+        demo_pids+=($!)
+    fi
 fi
 
 logins=(zhangsan lisi)

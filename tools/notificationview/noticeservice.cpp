@@ -13,7 +13,7 @@ namespace {
 
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-constexpr int kDefaultTimeoutMs = 8000;
+constexpr int kDefaultTimeoutMs = 12000;
 constexpr int kMargin = 16;
 // Reasons of NotificationClosed.
 constexpr uint kExpired = 1;
