@@ -328,8 +328,8 @@ QtObject {
             backend.download.startSendfileExe(message.localPath, folder)
             return
         }
-        var path = message.localPath.length > 0 ? message.localPath : cacheFolder(Logic.TYPE_FILE) + message.fileName
-        backend.download.startExe("", path, String(message.time), folder, message.uuid)
+        backend.download.startExe("", cacheFolder(Logic.TYPE_FILE) + message.fileName, String(message.time), folder,
+                                  message.uuid)
     }
 
     function savePicture(id, uuid) {
@@ -395,10 +395,11 @@ QtObject {
     }
 
     function stopVoice() {
-        if (playingVoice.length > 0 && backend.voice && backend.voice.stopVoice) {
+        if (playingVoice.length === 0)
+            return
+        if (backend.voice && backend.voice.stopVoice)
             backend.voice.stopVoice()
-            voiceStopWatch.restart()
-        }
+        voiceStopWatch.restart()
     }
 
     // A player that does not report its stop is taken as stopped, so that the notes stay playable.
@@ -438,6 +439,7 @@ QtObject {
         recording = false
         nextVoice = null
         stopVoice()
+        voiceStopWatch.stop()
         playingVoice = ""
     }
 
