@@ -13,9 +13,10 @@ void prepare();
 QString home();
 QString documentsFolder();  // home() + "/Documents"
 QString dataFolder();       // documentsFolder() + "/brimlo_zelk"
-// True when the test asked for a real X display (BRIMLO_TEST_PLATFORM=xcb in its ctest environment) and
-// the test script provided one (BRIMLO_TEST_DISPLAY; with BRIMLO_TEST_SCREEN=small the 800x600 one,
-// BRIMLO_TEST_SMALL_DISPLAY); the test then runs on it instead of offscreen.
+// True when the test asked for a real X display (BRIMLO_TEST_PLATFORM=xcb in its ctest environment) and got
+// one: an Xvfb of its own (1280x1024; with BRIMLO_TEST_SCREEN=small 800x600), or where Xvfb cannot start,
+// the one the test script provided (BRIMLO_TEST_DISPLAY, BRIMLO_TEST_SMALL_DISPLAY); the test then runs on
+// it instead of offscreen.
 bool hasDisplay();
 
 }  // namespace testenv
