@@ -21,9 +21,11 @@
 #include "app/translator.h"
 #include "im/loginserver.h"
 #include "local/fileio.h"
+#include "support/logcapture.h"
 #include "support/notificationbus.h"
 #include "support/programrunner.h"
 #include "support/prosodyfixture.h"
+#include "support/qmlfaults.h"
 #include "support/testenvironment.h"
 #include "tools/devoa/accounts.h"
 #include "tools/devoa/httpserver.h"
@@ -118,6 +120,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
     void cleanup();
     void frontEndLoadsWithoutQmlErrors_data();
     void frontEndLoadsWithoutQmlErrors();
@@ -149,6 +152,7 @@ private:
     void logInAsAlice();
     QQuickWindow* m_window = nullptr;
 
+    std::unique_ptr<LogCapture> m_log;
     QHash<ProgramRunner*, QByteArray> m_output;
     std::unique_ptr<QTemporaryDir> m_oaData;
     std::unique_ptr<devoa::OaService> m_service;
@@ -233,7 +237,17 @@ bool TestEndToEnd::startServers(ProsodyFixture& prosody, const QStringList& logi
     return true;
 }
 
+void TestEndToEnd::init() {
+    m_log = std::make_unique<LogCapture>();
+}
+
+// Fails the case when the front end, here or in a program it started, wrote a line that shows a fault.
 void TestEndToEnd::cleanup() {
+    QStringList faults = qmlfaults::in(m_log->lines());
+    m_log.reset();
+    for (auto it = m_output.cbegin(); it != m_output.cend(); ++it) {
+        faults += qmlfaults::in(QString::fromUtf8(it.value()).split(QLatin1Char('\n')));
+    }
     if (QTest::currentTestFailed()) {
         for (auto it = m_output.cbegin(); it != m_output.cend(); ++it) {
             qWarning().noquote() << "program output:\n" << QString::fromUtf8(it.value()).right(6000);
@@ -243,6 +257,7 @@ void TestEndToEnd::cleanup() {
     m_server.reset();
     m_service.reset();
     m_oaData.reset();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestEndToEnd::frontEndLoadsWithoutQmlErrors_data() {

@@ -14,27 +14,12 @@
 #include "app/startup.h"
 #include "app/translator.h"
 #include "support/logcapture.h"
+#include "support/qmlfaults.h"
 #include "support/testenvironment.h"
 
 namespace {
 
 constexpr qreal kSlack = 1.0;
-
-// Warnings that show a fault in the front end: a page that writes one is not finished.
-QStringList qmlFaults(const QStringList& lines) {
-    static const char* const kinds[] = {"Binding loop detected", "TypeError", "ReferenceError",
-                                        "is undefined", "polish() loop"};
-    QStringList faults;
-    for (const QString& line : lines) {
-        for (const char* kind : kinds) {
-            if (line.contains(QLatin1String(kind))) {
-                faults << line;
-                break;
-            }
-        }
-    }
-    return faults;
-}
 
 bool isA(const QObject* object, const char* className) {
     for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
@@ -244,7 +229,7 @@ void TestLayout::saveShot(QString name) const {
 }
 
 void TestLayout::expectNoQmlFaults() {
-    const QStringList faults = qmlFaults(m_log->lines());
+    const QStringList faults = qmlfaults::in(m_log->lines());
     m_log->clear();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
@@ -427,7 +412,7 @@ void TestLayout::nothingCoveredOrCut() {
                 const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
                 QTest::mouseMove(m_window, centre.toPoint());
                 QTest::qWait(900);
-                const QStringList faults = qmlFaults(m_log->lines());
+                const QStringList faults = qmlfaults::in(m_log->lines());
                 QVERIFY2(faults.isEmpty(),
                          qPrintable(describe(item) + QLatin1Char('\n') + faults.join(QLatin1Char('\n'))));
                 ++hovered;
