@@ -19,10 +19,12 @@ void Translator::load(QString filename) {
     m_language = filename;
     if (filename == QLatin1String("en")) {
         QTranslator::load(QStringLiteral(":/en_us.qm"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // The framework's texts are English without a translation.
         m_framework.load(QString());
     } else if (filename == QLatin1String("zh")) {
         QTranslator::load(QStringLiteral(":/zh_cn.qm"));
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         m_framework.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     }

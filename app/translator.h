@@ -4,7 +4,9 @@
 #include <QTranslator>
 
 // The application's one translator: the Chinese or English texts of the front end, from the bundle. The
-// framework's own texts (the buttons and labels of file dialogs) follow the same language.
+// framework's own texts (the buttons and labels of file dialogs) follow the same language, and so does the
+// default locale, which the web engine takes when it starts (its own pages, the language OA pages are asked
+// in).
 class Translator : public QTranslator {
     Q_OBJECT
 public:
