@@ -24,6 +24,8 @@ Dialog {
         dialog.chosen = next
     }
 
+    // The cursor waits in the name.
+    onOpened: name.forceActiveFocus()
     onAboutToShow: {
         name.text = ""
         chosen = ({})

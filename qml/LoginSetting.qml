@@ -24,6 +24,7 @@ Dialog {
     }
 
     onAboutToShow: load()
+    onOpened: address.forceActiveFocus()
 
     // The title is part of the form: a title bar's label answering a width change late loops the dialog's
     // height binding.

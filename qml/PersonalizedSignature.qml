@@ -13,6 +13,7 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.em * 24, parent ? parent.width - Theme.em * 2 : Theme.em * 24)
     onAboutToShow: field.text = session.account.me.signature
+    onOpened: field.forceActiveFocus()
 
     contentItem: ColumnLayout {
         spacing: 12

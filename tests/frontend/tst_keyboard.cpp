@@ -204,6 +204,8 @@ private slots:
     void tabReachesEveryControlWithAName();
     void escapeCloses_data();
     void escapeCloses();
+    void dialogsOpenWithTheCursorInTheirField_data();
+    void dialogsOpenWithTheCursorInTheirField();
     void messagesByArrowsAndEnter();
     void ctrlTabStepsThroughTheConversations_data();
     void ctrlTabStepsThroughTheConversations();
@@ -524,6 +526,30 @@ void TestKeyboard::escapeCloses() {
     } else {
         QTRY_VERIFY2(!target->property("visible").toBool(), qPrintable(what + QStringLiteral(" still open")));
     }
+}
+
+// A dialog that asks for a text has the cursor in it at once: typing right after opening goes there.
+void TestKeyboard::dialogsOpenWithTheCursorInTheirField_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("new group") << "groupCreateDialog";
+    QTest::newRow("signature") << "signatureDialog";
+    QTest::newRow("server settings") << "loginSettings";
+}
+
+void TestKeyboard::dialogsOpenWithTheCursorInTheirField() {
+    QFETCH(QString, dialog);
+    QObject* popup = m_window->findChild<QObject*>(dialog);
+    QVERIFY(popup);
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QTest::keyClick(m_window, Qt::Key_K);
+    QQuickItem* focused = m_window->activeFocusItem();
+    const bool typedThere = focused && isA(focused, "QQuickTextField") &&
+                            focused->property("text").toString().endsWith(QLatin1Char('k'));
+    QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QVERIFY2(typedThere,
+             qPrintable(focused ? describe(focused) : QStringLiteral("nothing has the keyboard")));
 }
 
 // The message list is one Tab stop: the arrows go from the newest message up, keeping the current one in
