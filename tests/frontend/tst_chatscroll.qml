@@ -37,6 +37,14 @@ TestCase {
             verify(session.chats.sendText("2", "message " + i))
     }
 
+    // The view goes before the session it shows, the session before its back end.
+    function cleanup() {
+        view.destroy()
+        wait(0)
+        session.destroy()
+        wait(0)
+    }
+
     function list() {
         return findChild(view, "messageList")
     }
