@@ -25,30 +25,31 @@ QtObject {
         return cached
     }
 
-    function collect(found, seen, id, kind, name) {
-        if (found.length >= limit || seen[kind + id] || !NameSearch.matches(name, initialsOf(name), query))
-            return
-        seen[kind + id] = true
-        found.push({ "cid": String(id), "kind": kind, "name": String(name) })
-    }
-
+    // Conversations, then contacts, then groups, each once; the best matches first.
     function update() {
-        var found = []
+        var entries = []
         var seen = {}
+        function add(id, kind, name) {
+            if (seen[kind + id])
+                return
+            seen[kind + id] = true
+            entries.push({ "cid": String(id), "kind": kind, "name": String(name) })
+        }
         if (query.trim().length > 0) {
             var i
             for (i = 0; i < chats.model.count; ++i) {
                 var entry = chats.model.get(i)
-                collect(found, seen, entry.cid, entry.kind, entry.name)
+                add(entry.cid, entry.kind, entry.name)
             }
             for (i = 0; i < contacts.model.count; ++i) {
                 var contact = contacts.model.get(i)
-                collect(found, seen, contact.uid, "user", contact.name)
+                add(contact.uid, "user", contact.name)
             }
             var rooms = groups.list
             for (i = 0; i < rooms.length; ++i)
-                collect(found, seen, rooms[i].room, "group", rooms[i].name)
+                add(rooms[i].room, "group", rooms[i].name)
         }
+        var found = NameSearch.ranked(entries, query, initialsOf, limit)
         results.clear()
         for (var j = 0; j < found.length; ++j)
             results.append(found[j])
