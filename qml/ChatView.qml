@@ -74,7 +74,10 @@ Rectangle {
             border.color: Theme.line
             RowLayout {
                 id: titleRow
-                anchors.fill: parent
+                // Centred at its own height: filling the bar would tie the bar's height to itself.
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: view.canGoBack ? Theme.gap / 2 : Theme.em
                 anchors.rightMargin: Theme.gap / 2
                 IconButton {

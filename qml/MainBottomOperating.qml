@@ -18,7 +18,9 @@ Rectangle {
 
     GridLayout {
         id: grid
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         anchors.margins: 1
         columns: bottom.oneRowWidth <= width ? 4 : 2
         columnSpacing: 0
