@@ -166,8 +166,8 @@ load_after=$(load)
   twenty deliveries and two room-information answers, and at 5 ms the latencies of both sides measured the
   server's queue. The bursts show what the server manages: its share of one core during the burst is given,
   and at 90 % or more the row is bound by the server, not by the client.
-- Log sink: every record is appended with its own open and close, so that it is on disk the moment the call
-  returns (a crash loses nothing already logged) and a log file that was deleted, moved or rotated meanwhile
+- Log sink: every record is appended with its own open and close, so that it is in the file when the call
+  returns (a crash of the program loses nothing already logged) and a log file that was deleted, moved or rotated meanwhile
   is made again by the next record. The second row compares the sink with a writer that does only that (same
   lock, same clock, same records, one write of one prepared buffer): as fast as such a sink can be. The third
   row is that writer against the one that keeps its file open: the ceiling for any sink under this rule.
