@@ -14,6 +14,10 @@ const QString kName = QStringLiteral("org.freedesktop.Notifications");
 }  // namespace
 
 NotificationBus::~NotificationBus() {
+    // The connection is closed later on the bus's own thread, which by then must no longer reach this object:
+    // neither as the object it serves nor as the sender of the destroyed() it watches.
+    QDBusConnection(kConnection).unregisterObject(kPath);
+    disconnect(this, &QObject::destroyed, nullptr, nullptr);
     QDBusConnection::disconnectFromBus(kConnection);
     if (m_bus.state() != QProcess::NotRunning) {
         m_bus.terminate();
