@@ -39,12 +39,12 @@ public:
     Q_INVOKABLE gloox::Client* getPLoginClient();
     gloox::JID getJid() const;
     void setPSessionHandler(gloox::MessageSessionHandler* handler);
-    // Runs action on the receive thread of client (at once when called there), since a client is only
-    // ever driven from that thread. Nothing runs, and false is returned, unless client is the current one.
+    // Runs action on the receive thread of client (at once when called there), which drives the client
+    // unless runWithClient holds it. Nothing runs, and false is returned, unless client is the current one.
     bool runOnClientThread(gloox::Client* client, std::function<void(gloox::Client&)> action);
     // Like runOnClientThread, but runs action at once on the calling thread (holding the client's lock)
     // while the receive thread waits and has no earlier work queued: no wake-up of that thread per call.
-    // For work that takes no lock of its own and waits for nothing, such as sending one stanza.
+    // For short work that never waits for the receive thread, such as sending one stanza.
     bool runWithClient(gloox::Client* client, std::function<void(gloox::Client&)> action);
 
     // Set when an OA web window closes; read and cleared by the front end. Main thread only.
