@@ -23,14 +23,15 @@ peer=1010
 screen_width=2000
 screen_height=1400
 
-# Starts an Xvfb screen of the given size and prints its display name.
+# Starts an Xvfb screen of the given size (in this shell, so that it is stopped with the demo) and points
+# DISPLAY at it.
 start_screen() {
     local size=$1 file
     file=$(mktemp "$BRIMLO_DEMO_DIR/display-XXXXXX")
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
     demo_pids+=($!)
     for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.05; done
-    echo ":$(head -n1 "$file")"
+    export DISPLAY=":$(head -n1 "$file")"
 }
 
 # Messages of earlier days in the archive of zhangsan and wangwu, posted as the clients post theirs.
@@ -60,8 +61,7 @@ run() {
     [ "$language" = en ] && suffix="-en"
     source scripts/demo/services.sh
     start_demo_services "$build_dir"
-    export DISPLAY
-    DISPLAY=$(start_screen "${screen_width}x${screen_height}")
+    start_screen "${screen_width}x${screen_height}"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR
     # A private session bus for the clients; the notification service joins it only for its own shot.
     dbus-daemon --session --nofork --print-address 4 4>"$BRIMLO_DEMO_DIR/bus" >/dev/null 2>&1 &
@@ -324,7 +324,7 @@ run() {
     stop_client 1
 
     # The narrow layout: on a small screen one pane at a time, the conversation with a way back.
-    DISPLAY=$(start_screen 520x760)
+    start_screen 520x760
     start_client 1 zhangsan
     sleep 5
     log_in 260 344 zhangsan
