@@ -322,15 +322,15 @@
     </message>
     <message>
         <source>，我是%1</source>
-        <translation>, I am %1</translation>
+        <translation> · your role: %1</translation>
     </message>
     <message>
         <source>在群里</source>
-        <translation>here</translation>
+        <translation>in the room</translation>
     </message>
     <message>
         <source>不在</source>
-        <translation>away</translation>
+        <translation>not in the room</translation>
     </message>
     <message>
         <source>关闭</source>
