@@ -132,8 +132,7 @@ void ContactPresence::prepare(gloox::Client* client) {
         m_ownPresence[client] = std::move(own);
     }
     // From the roster on: the contacts' presence answers our initial presence, before the connection is up.
-    QMetaObject::invokeMethod(
-        this, [this] { forgetAll(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "forgetAll", Qt::QueuedConnection);
     client->rosterManager()->registerRosterListener(this, true);
 }
 
@@ -146,8 +145,7 @@ OwnPresence* ContactPresence::ownPresenceOf(gloox::Client* client) {
 // Receive thread, once per client that has logged in (login and every relogin).
 void ContactPresence::follow(gloox::Client* client) {
     m_client.store(client);
-    QMetaObject::invokeMethod(
-        this, [this] { watchAgain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "watchAgain", Qt::QueuedConnection);
     if (OwnPresence* own = ownPresenceOf(client)) {
         own->start();
     }
@@ -171,8 +169,8 @@ void ContactPresence::handleOwnPresenceEvent(gloox::Client* client, OwnPresence:
             setInvisibleSupport(2);
             int invisible = int(OwnPresence::Status::Invisible);
             if (m_own.compare_exchange_strong(invisible, int(OwnPresence::Status::Online))) {
-                QMetaObject::invokeMethod(
-                    this, [this] { emit ownPresenceChanged(kOnline); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, "ownPresenceChanged", Qt::QueuedConnection,
+                                          Q_ARG(QString, kOnline));
             }
             break;
         }
@@ -184,9 +182,8 @@ void ContactPresence::handleOwnPresenceEvent(gloox::Client* client, OwnPresence:
 
 void ContactPresence::setInvisibleSupport(int support) {
     if (m_invisibleSupport.exchange(support) != support) {
-        QMetaObject::invokeMethod(
-            this, [this, support] { emit invisibleSupportChanged(supportName(support)); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "invisibleSupportChanged", Qt::QueuedConnection,
+                                  Q_ARG(QString, supportName(support)));
     }
 }
 
@@ -195,9 +192,8 @@ void ContactPresence::handleRosterPresence(const gloox::RosterItem& item, const 
     const QString account = accountOf(gloox::JID(item.jidJID().bare()));
     const QString status = statusOf(presence);
     const QString resourceName = QString::fromStdString(resource);
-    QMetaObject::invokeMethod(
-        this, [this, account, resourceName, status] { record(account, resourceName, status); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "record", Qt::QueuedConnection, Q_ARG(QString, account),
+                              Q_ARG(QString, resourceName), Q_ARG(QString, status));
 }
 
 // Answers to the probes of an invisible connection that come before the roster.
@@ -210,20 +206,19 @@ void ContactPresence::handleNonrosterPresence(const gloox::Presence& presence) {
     const QString account = accountOf(gloox::JID(presence.from().bare()));
     const QString status = statusOf(presence.subtype());
     const QString resource = QString::fromStdString(presence.from().resource());
-    QMetaObject::invokeMethod(
-        this, [this, account, resource, status] { record(account, resource, status); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "record", Qt::QueuedConnection, Q_ARG(QString, account),
+                              Q_ARG(QString, resource), Q_ARG(QString, status));
 }
 
 void ContactPresence::handleItemRemoved(const gloox::JID& jid) {
     const QString account = accountOf(jid);
-    QMetaObject::invokeMethod(
-        this,
-        [this, account] {
-            if (m_statusByResource.remove(account) > 0) {
-                emit presenceChanged(account, kOffline);
-            }
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "forget", Qt::QueuedConnection, Q_ARG(QString, account));
+}
+
+void ContactPresence::forget(const QString& account) {
+    if (m_statusByResource.remove(account) > 0) {
+        emit presenceChanged(account, kOffline);
+    }
 }
 
 bool ContactPresence::handleSubscriptionRequest(const gloox::JID& jid, const std::string&) {

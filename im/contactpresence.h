@@ -58,12 +58,19 @@ private:
     OwnPresence* ownPresenceOf(gloox::Client* client);
     void handleOwnPresenceEvent(gloox::Client* client, OwnPresence::Event event);
     void setInvisibleSupport(int support);
-    // Main thread: asks again for the accounts watched so far.
+
+    // Main thread, queued from the receive thread by name: Qt copies the arguments into the event. The
+    // captures of a queued lambda, written on one thread and read on the other, would cross only Qt's own
+    // locks, which the thread-sanitizer runs do not see.
+private slots:
+    // Asks again for the accounts watched so far.
     void watchAgain();
-    // Main thread: records the status of one resource of an account.
+    // Records the status of one resource of an account.
     void record(const QString& account, const QString& resource, const QString& status);
+    void forget(const QString& account);
     void forgetAll();
 
+private:
     void handleItemAdded(const gloox::JID&) override {}
     void handleItemSubscribed(const gloox::JID&) override {}
     void handleItemRemoved(const gloox::JID& jid) override;
