@@ -150,6 +150,13 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(sound.findChildren<QSoundEffect*>().size(), sounds ? 1 : 0);
         QCOMPARE(fileIo.soundPlayer != nullptr, sounds);
+        // Played to their end before their players go: a stream torn down while the sound server still
+        // sets it up aborts the audio layer at exit.
+        for (QSoundEffect* effect :
+             sound.findChildren<QSoundEffect*>() + fileIo.findChildren<QSoundEffect*>()) {
+            QTRY_COMPARE_WITH_TIMEOUT(effect->status(), QSoundEffect::Ready, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!effect->isPlaying(), 10000);
+        }
         QFile::remove(datapaths::userSettingsFile());
     }
 
