@@ -23,15 +23,6 @@ const QStringList kFixedTexts = {QStringLiteral("欧阳明月"),  QStringLiteral
                                  QStringLiteral("李四"),      QStringLiteral("王五"),
                                  QStringLiteral("预算.xlsx"), QStringLiteral("中文")};
 
-bool isA(const QObject* object, const char* className) {
-    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
-        if (qstrcmp(meta->className(), className) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool shown(const QQuickItem* item) {
     for (const QQuickItem* level = item; level; level = level->parentItem()) {
         if (!level->isVisible() || level->opacity() < 0.01) {
@@ -55,20 +46,21 @@ bool onScreen(const QQuickItem* item) {
 // What the user can operate: buttons of every kind, text fields, choosers, and lists that take the keyboard
 // as one stop (arrows move inside them); a clickable area that shows a pointing hand counts too.
 bool isInteractive(const QQuickItem* item) {
-    if (isA(item, "QQuickItemView")) {
+    if (item->inherits("QQuickItemView")) {
         return item->activeFocusOnTab();
     }
-    if (isA(item, "QQuickMouseArea")) {
+    if (item->inherits("QQuickMouseArea")) {
         return item->isEnabled() && item->cursor().shape() == Qt::PointingHandCursor;
     }
-    return isA(item, "QQuickAbstractButton") || isA(item, "QQuickTextField") || isA(item, "QQuickTextArea") ||
-           isA(item, "QQuickComboBox") || isA(item, "QQuickSpinBox") || isA(item, "QQuickSlider");
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextField") ||
+           item->inherits("QQuickTextArea") || item->inherits("QQuickComboBox") ||
+           item->inherits("QQuickSpinBox") || item->inherits("QQuickSlider");
 }
 
 // A list that is one Tab stop stands for the rows inside it.
 bool insideOneStopList(const QQuickItem* item) {
     for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
-        if (isA(parent, "QQuickItemView") && parent->activeFocusOnTab()) {
+        if (parent->inherits("QQuickItemView") && parent->activeFocusOnTab()) {
             return true;
         }
     }
@@ -78,7 +70,7 @@ bool insideOneStopList(const QQuickItem* item) {
 // The control a focused item belongs to: the list of a row, the nearest control otherwise.
 QQuickItem* controlOf(QQuickItem* item) {
     for (QQuickItem* level = item; level; level = level->parentItem()) {
-        if (isA(level, "QQuickItemView") && level->activeFocusOnTab()) {
+        if (level->inherits("QQuickItemView") && level->activeFocusOnTab()) {
             return level;
         }
     }
@@ -93,7 +85,7 @@ QQuickItem* controlOf(QQuickItem* item) {
 // A clickable area is reached with the item it covers.
 bool isReached(QQuickItem* control, const QList<QQuickItem*>& reached) {
     return reached.contains(control) ||
-           (isA(control, "QQuickMouseArea") && reached.contains(control->parentItem()));
+           (control->inherits("QQuickMouseArea") && reached.contains(control->parentItem()));
 }
 
 // The name a screen reader gets: the Accessible.name given, else a button's own text (Qt Quick Controls
@@ -101,7 +93,7 @@ bool isReached(QQuickItem* control, const QList<QQuickItem*>& reached) {
 QString accessibleName(QQuickItem* item) {
     const QString given =
         QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
-    if (!given.isEmpty() || !isA(item, "QQuickAbstractButton")) {
+    if (!given.isEmpty() || !item->inherits("QQuickAbstractButton")) {
         return given;
     }
     return item->property("text").toString();
@@ -544,7 +536,7 @@ void TestKeyboard::dialogsOpenWithTheCursorInTheirField() {
     QTRY_VERIFY(popup->property("opened").toBool());
     QTest::keyClick(m_window, Qt::Key_K);
     QQuickItem* focused = m_window->activeFocusItem();
-    const bool typedThere = focused && isA(focused, "QQuickTextField") &&
+    const bool typedThere = focused && focused->inherits("QQuickTextField") &&
                             focused->property("text").toString().endsWith(QLatin1Char('k'));
     QMetaObject::invokeMethod(popup, "close");
     QTRY_VERIFY(!popup->property("visible").toBool());

@@ -2,7 +2,6 @@
 // QT_SCALE_FACTOR=2, at 200 %): every visible control lies inside the window and inside its parent, no two
 // sibling controls overlap, and no text is cut (a button's text elided, a text without elision wider than
 // its box). Texts that elide on purpose (names, previews, addresses) may elide.
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -15,23 +14,15 @@
 #include "app/translator.h"
 #include "support/logcapture.h"
 #include "support/qmlfaults.h"
+#include "support/realfrontend.h"
 #include "support/testenvironment.h"
 
 namespace {
 
 constexpr qreal kSlack = 1.0;
 
-bool isA(const QObject* object, const char* className) {
-    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
-        if (qstrcmp(meta->className(), className) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isControl(const QQuickItem* item) {
-    return isA(item, "QQuickControl") || isA(item, "QQuickText");
+    return item->inherits("QQuickControl") || item->inherits("QQuickText");
 }
 
 // Shown to the user: visible, not transparent, with a size.
@@ -68,8 +59,8 @@ QRectF visibleArea(const QQuickItem* item, const QRectF& window) {
 bool isButtonText(const QQuickItem* item) {
     const QQuickItem* parent = item->parentItem();
     for (int level = 0; parent && level < 4; ++level, parent = parent->parentItem()) {
-        if (isA(parent, "QQuickAbstractButton")) {
-            return !isA(parent, "QQuickItemDelegate");
+        if (parent->inherits("QQuickAbstractButton")) {
+            return !parent->inherits("QQuickItemDelegate");
         }
     }
     return false;
@@ -78,22 +69,13 @@ bool isButtonText(const QQuickItem* item) {
 // Inside a view the user can scroll: it may lie beyond the window until scrolled to.
 bool insideScrollable(const QQuickItem* item) {
     for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
-        if (isA(parent, "QQuickFlickable") &&
+        if (parent->inherits("QQuickFlickable") &&
             (parent->property("contentHeight").toReal() > parent->height() + kSlack ||
              parent->property("contentWidth").toReal() > parent->width() + kSlack)) {
             return true;
         }
     }
     return false;
-}
-
-QString payload(const char* type, const QJsonValue& data, const char* uuid) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", type},
-                                                       {"data", data},
-                                                       {"send_time", "1700000000"},
-                                                       {"uuid", uuid},
-                                                       {"name", QStringLiteral("李四")}})
-                                 .toJson(QJsonDocument::Compact));
 }
 
 bool contains(const QRectF& outer, const QRectF& inner) {
@@ -121,7 +103,7 @@ void check(const QQuickItem* item, const QRectF& window, QStringList& faults) {
                               describe(parent);
             }
         }
-        if (isA(item, "QQuickText")) {
+        if (item->inherits("QQuickText")) {
             const int elide = item->property("elide").toInt();
             const bool wraps = item->property("wrapMode").toInt() != 0;
             if (item->property("truncated").toBool() && (elide == 0 || isButtonText(item))) {
@@ -175,7 +157,6 @@ private:
     }
     bool shownItem(const char* objectName) const;
     static bool shownItem(const QQuickItem* item);
-    QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
     void showMainPanel();
     void openRoom();
     void expectNoQmlFaults();
@@ -187,24 +168,6 @@ private:
     QObject* m_session = nullptr;
     bool m_panelFilled = false;
 };
-
-QVariant TestLayout::invoke(QObject* target, const char* function, const QVariantList& args) {
-    QVariant result;
-    QVariant a[4];
-    for (int i = 0; i < args.size() && i < 4; ++i) {
-        a[i] = args.at(i);
-    }
-    QGenericArgument generic[4];
-    for (int i = 0; i < args.size() && i < 4; ++i) {
-        generic[i] = Q_ARG(QVariant, a[i]);
-    }
-    const bool invoked = QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result),
-                                                   generic[0], generic[1], generic[2], generic[3]);
-    if (!invoked) {
-        qWarning("%s could not be called", function);
-    }
-    return result;
-}
 
 bool TestLayout::shownItem(const char* objectName) const {
     return shownItem(qobject_cast<const QQuickItem*>(named(objectName)));
@@ -297,29 +260,37 @@ void TestLayout::showMainPanel() {
     im->setProperty("retrySeconds", 37);
     QObject* chats = feature("chats");
     const QString room = QStringLiteral("1700@conference.127.0.0.1");
-    invoke(feature("groups"), "remember", {room, QStringLiteral("产品评审小组"), QVariantList{"5"}});
-    invoke(chats, "onSingleMessage",
-           {payload("text", QStringLiteral("下午三点的评审会改到 302 会议室。"), "t-1"), "5"});
-    invoke(chats, "onSingleMessage", {payload("text", QStringLiteral("收到"), "t-2"), "6"});
+    RealFrontEnd::invoke(feature("groups"), "remember",
+                         {room, QStringLiteral("产品评审小组"), QVariantList{"5"}});
+    RealFrontEnd::invoke(
+        chats, "onSingleMessage",
+        {RealFrontEnd::payload("text", QStringLiteral("下午三点的评审会改到 302 会议室。"), "t-1"), "5"});
+    RealFrontEnd::invoke(chats, "onSingleMessage",
+                         {RealFrontEnd::payload("text", QStringLiteral("收到"), "t-2"), "6"});
     openRoom();
     const QString routing = room + QStringLiteral("/2pq5/2pq1@127.0.0.1/PC1/id");
     const QJsonObject file{{"file_name", QStringLiteral("2024 年度预算（修订版）.xlsx")},
                            {"file_size", 482113},
                            {"file_url", "http://127.0.0.1:1/f"}};
-    invoke(chats, "onGroupMessage", {routing, payload("file", file, "f-1")});
-    invoke(chats, "onGroupMessage",
-           {routing, payload("groupgeneral", QStringLiteral("张三邀请李四、王五加入了本群"), "g-1")});
-    invoke(chats, "onGroupMessage",
-           {routing,
-            payload("text", QStringLiteral("好的，我把预算表放在群里了，请大家在周五之前看一下。"), "t-3")});
+    RealFrontEnd::invoke(chats, "onGroupMessage", {routing, RealFrontEnd::payload("file", file, "f-1")});
+    RealFrontEnd::invoke(
+        chats, "onGroupMessage",
+        {routing,
+         RealFrontEnd::payload("groupgeneral", QStringLiteral("张三邀请李四、王五加入了本群"), "g-1")});
+    RealFrontEnd::invoke(
+        chats, "onGroupMessage",
+        {routing,
+         RealFrontEnd::payload("text", QStringLiteral("好的，我把预算表放在群里了，请大家在周五之前看一下。"),
+                               "t-3")});
     m_panelFilled = true;
 }
 
 void TestLayout::openRoom() {
     QObject* panel = named("mainWindow");
     QVERIFY(panel);
-    invoke(panel, "open",
-           {QStringLiteral("1700@conference.127.0.0.1"), "group", QStringLiteral("产品评审小组")});
+    RealFrontEnd::invoke(
+        panel, "open",
+        {QStringLiteral("1700@conference.127.0.0.1"), "group", QStringLiteral("产品评审小组")});
 }
 
 // Pages: the login form, with its server settings open; the list alone and a conversation alone with its way
@@ -350,7 +321,7 @@ void TestLayout::nothingCoveredOrCut() {
     }
     QSize size(m_window->minimumWidth(), m_window->minimumHeight());
     if (page == QLatin1String("list")) {
-        invoke(feature("chats"), "closeChat");
+        RealFrontEnd::invoke(feature("chats"), "closeChat");
     } else if (!loginPage) {
         openRoom();
     }
@@ -407,7 +378,7 @@ void TestLayout::nothingCoveredOrCut() {
         }
         int hovered = 0;
         for (QQuickItem* item : items) {
-            if (isA(item, "QQuickToolButton") && shownItem(item) &&
+            if (item->inherits("QQuickToolButton") && shownItem(item) &&
                 !item->property("text").toString().isEmpty()) {
                 const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
                 QTest::mouseMove(m_window, centre.toPoint());

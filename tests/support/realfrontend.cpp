@@ -61,14 +61,14 @@ void RealFrontEnd::logIn(const QString& name) {
 
 QVariant RealFrontEnd::invoke(QObject* target, const char* function, const QVariantList& args) {
     QVariant result;
-    QVariant a[3];
-    QGenericArgument generic[3];
-    for (int i = 0; i < args.size() && i < 3; ++i) {
+    QVariant a[4];
+    QGenericArgument generic[4];
+    for (int i = 0; i < args.size() && i < 4; ++i) {
         a[i] = args.at(i);
         generic[i] = Q_ARG(QVariant, a[i]);
     }
     if (!QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result), generic[0], generic[1],
-                                   generic[2])) {
+                                   generic[2], generic[3])) {
         qWarning("%s could not be called", function);
     }
     return result;

@@ -28,7 +28,7 @@ public:
 
     // A chat payload as the back end hands it on, sent at 1700000000 by 李四.
     static QString payload(const char* type, const QJsonValue& data, const char* uuid);
-    // Calls a QML function with up to three arguments; warns when there is none of that name.
+    // Calls a QML function with up to four arguments; warns when there is none of that name.
     static QVariant invoke(QObject* target, const char* function, const QVariantList& args = {});
 
 private:
