@@ -103,6 +103,15 @@ bool MessageModel::add(const QVariantMap& values) {
     return true;
 }
 
+bool MessageModel::append(const QVariantMap& values) {
+    Message message = fromMap(values);
+    if (!message.uuid.isEmpty() && m_sequence.contains(message.uuid)) {
+        return false;
+    }
+    insertAt(count(), std::move(message));
+    return true;
+}
+
 QVariantList MessageModel::addPage(const QVariantList& messages) {
     std::deque<Message> page;
     QVariantList added;

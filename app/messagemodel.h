@@ -56,6 +56,10 @@ public:
     // Puts a message at its place by time (one without a time at the end); false when one with its uuid is
     // there already.
     Q_INVOKABLE bool add(const QVariantMap& message);
+    // A message that has just been sent or received goes below every row, whatever its time says: clocks
+    // differ (the receiver stamps one-to-one messages with its own, room messages carry the sender's), and
+    // the conversation shows what happened in the order it happened. False when its uuid is there already.
+    Q_INVOKABLE bool append(const QVariantMap& message);
     // Adds a page of messages in time order; those whose uuid is there already (or earlier in the page) are
     // left out. A page older than every row goes in above them, one newer below them, each in one step;
     // any other page goes in message by message. Returns the messages added.

@@ -65,8 +65,9 @@ QtObject {
         return lists[id] ? lists[id].find(uuid) : null
     }
 
+    // A message sent or received just now: below every message shown (archive pages go in by time).
     function addMessage(id, message) {
-        if (!listOf(id).add(message))
+        if (!listOf(id).append(message))
             return false
         messageAdded(id, message)
         return true

@@ -66,7 +66,7 @@ private slots:
 
 void TestMessageModel::insertsByTime_data() {
     QTest::addColumn<QString>("before");
-    QTest::addColumn<QString>("operation");  // "add" (each message on its own) or "page"
+    QTest::addColumn<QString>("operation");  // "add" or "append" (each message on its own), or "page"
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("added");
@@ -104,6 +104,14 @@ void TestMessageModel::insertsByTime_data() {
                                                   << "add"
                                                   << "_3"
                                                   << "_1 b2 _3" << 1 << 1;
+    QTest::newRow("appended below a newer time") << "a1 b5"
+                                                 << "append"
+                                                 << "c4 d4"
+                                                 << "a1 b5 c4 d4" << 2 << 2;
+    QTest::newRow("appended uuid there already") << "a1 b2"
+                                                 << "append"
+                                                 << "a3"
+                                                 << "a1 b2" << 0 << 0;
     QTest::newRow("older page in one step") << "d4 e5"
                                             << "page"
                                             << "a1 b2 c3"
@@ -156,6 +164,10 @@ void TestMessageModel::insertsByTime() {
     if (operation == QLatin1String("add")) {
         for (const QVariant& row : messages(input)) {
             result += model.add(row.toMap()) ? 1 : 0;
+        }
+    } else if (operation == QLatin1String("append")) {
+        for (const QVariant& row : messages(input)) {
+            result += model.append(row.toMap()) ? 1 : 0;
         }
     } else {
         const QVariantList added = model.addPage(messages(input));

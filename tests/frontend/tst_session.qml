@@ -386,6 +386,37 @@ TestCase {
         compare(fake.single.receipts.length, 0)
     }
 
+    // What is sent and received shows in the order it happened, whatever the clocks say: the receiver stamps
+    // one-to-one messages a second ahead, a room message carries its sender's clock.
+    function test_liveMessagesShowInTheOrderTheyHappened_data() {
+        return [
+            { tag: "reply within the second of a received one", conversation: "7", ahead: 1 },
+            { tag: "room member whose clock is behind", conversation: "1700@conference.127.0.0.1", ahead: -300 }
+        ]
+    }
+
+    function test_liveMessagesShowInTheOrderTheyHappened(row) {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        var group = row.conversation.indexOf("@") > 0
+        if (group)
+            session.groups.remember(row.conversation, "组", ["5"])
+        var stamp = String(Math.floor(Date.now() / 1000) + row.ahead)
+        function receive(text, uuid) {
+            var body = JSON.stringify({ type: "text", data: text, send_time: stamp, name: "Bob", uuid: uuid, groupname: "组" })
+            if (group)
+                fake.rooms._sig_appendGroudMsg(row.conversation + "/2pq5/2pq1@127.0.0.1/PC1/id", body)
+            else
+                fake.single.getSingleMsg(body, 7)
+        }
+        receive("first", "r-1")
+        verify(session.chats.sendText(row.conversation, "answer"))
+        receive("second", "r-2")
+        verify(session.chats.sendText(row.conversation, "last"))
+        compare(session.chats.messagesOf(row.conversation).map(function (m) { return m.text }),
+                ["first", "answer", "second", "last"])
+    }
+
     // The workbench page answers through the web channel, which only the client's web windows have.
     function test_workbenchOpensInAWebWindow() {
         logIn()
