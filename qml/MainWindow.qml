@@ -282,6 +282,12 @@ Rectangle {
         open(entry.cid, entry.kind, entry.name)
     }
 
+    // The group just made opens, as its creator expects to write in it next.
+    Connections {
+        target: panel.session.groups
+        function onCreated(room, name) { panel.open(room, "group", name) }
+    }
+
     Shortcut {
         sequences: [StandardKey.Find]
         onActivated: { searchField.forceActiveFocus(); searchField.selectAll() }

@@ -125,6 +125,7 @@ Item {
         spacing: Theme.gap
 
         Avatar {
+            objectName: "senderAvatar"
             Layout.alignment: Qt.AlignTop
             name: message.senderName
             // Keeps its place, so that the bubbles of a group line up.
@@ -145,6 +146,7 @@ Item {
                 font.pixelSize: Theme.smallFont
             }
             Rectangle {
+                objectName: "bubbleBody"
                 Layout.alignment: message.mine ? Qt.AlignRight : Qt.AlignLeft
                 implicitWidth: content.implicitWidth + Theme.gap * 2
                 implicitHeight: content.implicitHeight + Theme.gap * 1.5
@@ -236,9 +238,11 @@ Item {
             readonly property bool failed: (message.status === "failed" && !bubble.notSent) || attempts >= 40
             // Not from the OA server: fetched only when the user asks.
             readonly property bool waitsForClick: message.status === "click"
-            readonly property real fit: Math.min(1, Theme.em * 14 / Math.max(1, message.imgWidth),
+            // No wider than the bubble may be, which a narrow window makes less than the usual size.
+            readonly property real room: bubble.contentWidth - Theme.gap * 2
+            readonly property real fit: Math.min(1, Math.min(Theme.em * 14, room) / Math.max(1, message.imgWidth),
                                                  Theme.em * 10 / Math.max(1, message.imgHeight))
-            width: message.imgWidth > 0 ? message.imgWidth * fit : Theme.em * 9
+            width: message.imgWidth > 0 ? message.imgWidth * fit : Math.min(Theme.em * 9, room)
             height: message.imgHeight > 0 ? message.imgHeight * fit : Theme.em * 7
             fillMode: Image.PreserveAspectFit
             asynchronous: true
@@ -343,31 +347,23 @@ Item {
                 Layout.preferredWidth: Math.min(oneRow, bubble.contentWidth - Theme.gap * 2)
                 Layout.maximumWidth: bubble.contentWidth - Theme.gap * 2
                 visible: message.status !== "uploading"
-                Button {
+                BubbleButton {
                     visible: !message.mine && message.status !== "done" && message.status !== "downloading"
-                    flat: true
-                    focusPolicy: Qt.NoFocus
                     text: message.status === "failed" ? qsTr("重新下载") : qsTr("下载")
                     onClicked: bubble.transfers.fetchFile(bubble.conversation, message.uuid)
                 }
-                Button {
+                BubbleButton {
                     visible: message.status === "downloading"
-                    flat: true
-                    focusPolicy: Qt.NoFocus
                     text: qsTr("取消")
                     onClicked: bubble.transfers.cancelDownload(bubble.conversation, message.uuid)
                 }
-                Button {
+                BubbleButton {
                     visible: message.mine || message.status === "done"
-                    flat: true
-                    focusPolicy: Qt.NoFocus
                     text: qsTr("打开")
                     onClicked: bubble.transfers.openFile(bubble.conversation, message.uuid, false)
                 }
-                Button {
+                BubbleButton {
                     visible: message.mine || message.status === "done"
-                    flat: true
-                    focusPolicy: Qt.NoFocus
                     text: qsTr("打开文件夹")
                     onClicked: bubble.transfers.openFile(bubble.conversation, message.uuid, true)
                 }
@@ -394,10 +390,8 @@ Item {
                 }
             }
             Label { text: qsTr("%1″ 语音").arg(message.voiceTime); textFormat: Text.PlainText }
-            Button {
+            BubbleButton {
                 objectName: "voiceButton"
-                flat: true
-                focusPolicy: Qt.NoFocus
                 text: voiceRow.playing ? qsTr("停止") : message.status === "downloading" ? qsTr("下载中…") : qsTr("播放")
                 enabled: message.status !== "uploading" && message.status !== "downloading"
                 onClicked: voiceRow.playing ? bubble.transfers.stopVoice()

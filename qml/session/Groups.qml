@@ -22,6 +22,8 @@ QtObject {
     property var pendingCreation: null
 
     signal notice(string text)
+    // A room this user asked for is made: the page opens it.
+    signal created(string room, string name)
 
     function has(room) {
         return rooms[room] !== undefined
@@ -94,8 +96,10 @@ QtObject {
         var creation = pendingCreation
         pendingCreation = null
         chats.noteMessage(Logic.entry(room, "group", name, "", Number(createdAt), 0))
-        if (creation)
+        if (creation) {
             announce(room, Messages.addedNotice(account.me.name, creation.names), creation.uuid, "")
+            created(room, name)
+        }
     }
 
     // A notice the back end sends into the room: shown at once and archived as it is sent.

@@ -39,6 +39,74 @@ TestCase {
         return found
     }
 
+    function named(item, name) {
+        if (item.objectName === name)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = named(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // In a narrow conversation a picture, a file with its buttons and a voice note stay inside their bubble,
+    // the bubble stays clear of the avatar and the window's edge, and a file's two buttons share one row.
+    function test_contentStaysInsideANarrowBubble_data() {
+        var rows = []
+        var kinds = [
+            { name: "wide picture", changes: { type: 2, imgWidth: 990, imgHeight: 663 } },
+            { name: "picture of unknown size", changes: { type: 2 } },
+            { name: "own file", changes: { type: 1, fileName: "报告-final_v2.txt", fileSize: 11, fileUrl: "http://oa/f" } },
+            { name: "received file", changes: { type: 1, fileName: "big.bin", fileSize: 3000000, fileUrl: "http://oa/f", status: "done" } },
+            { name: "voice note", changes: { type: 3, voiceTime: 4, fileUrl: "http://oa/v" } }
+        ]
+        // The narrowest conversation pane beside the list, the narrowest window, a roomy one.
+        var widths = [{ name: "narrowest pane", width: Math.round(Theme.em * 19) },
+                      { name: "narrowest window", width: Math.round(Theme.em * 20) }, { name: "wide", width: 600 }]
+        for (var k = 0; k < kinds.length; ++k) {
+            for (var w = 0; w < widths.length; ++w) {
+                for (var mine = 0; mine < 2; ++mine)
+                    rows.push({ tag: kinds[k].name + (mine ? ", own" : "") + ", " + widths[w].name, changes: kinds[k].changes,
+                                width: widths[w].width, mine: mine === 1 })
+            }
+        }
+        return rows
+    }
+
+    function test_contentStaysInsideANarrowBubble(row) {
+        var record = message("")
+        for (var key in row.changes)
+            record[key] = row.changes[key]
+        record.mine = row.mine
+        var bubble = createTemporaryObject(bubbleComponent, test, { message: record, width: row.width })
+        waitForRendering(bubble)
+        var body = named(bubble, "bubbleBody")
+        var avatar = named(bubble, "senderAvatar")
+        var box = body.mapToItem(bubble, 0, 0, body.width, body.height)
+        var face = avatar.mapToItem(bubble, 0, 0, avatar.width, avatar.height)
+        verify(box.x >= 0 && box.x + box.width <= bubble.width, "bubble " + JSON.stringify(box))
+        verify(row.mine ? box.x + box.width <= face.x : box.x >= face.x + face.width,
+               "bubble " + JSON.stringify(box) + " avatar " + JSON.stringify(face))
+        var buttons = []
+        function inside(item) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (!child.visible || child.width <= 0)
+                    continue
+                var at = child.mapToItem(body, 0, 0, child.width, child.height)
+                verify(at.x >= -0.5 && at.x + at.width <= body.width + 0.5,
+                       (child.objectName || child.toString()) + " " + JSON.stringify(at) + " in " + body.width)
+                if (child.text !== undefined && typeof child.clicked === "function")
+                    buttons.push(at)
+                inside(child)
+            }
+        }
+        inside(body)
+        for (var b = 1; b < buttons.length; ++b)
+            compare(buttons[b].y, buttons[0].y, "buttons on one row")
+    }
+
     function test_linksOnlyForWebAddresses_data() {
         return [
             { tag: "plain text stays plain", text: "<b>not bold</b> javascript:alert(1)", linked: false },
