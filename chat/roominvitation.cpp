@@ -257,19 +257,22 @@ void RoomInvitation::DelRoomUser(QString user, QString username, QString jid, QS
     });
 }
 
-void RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
+bool RoomInvitation::SendRoomMsg(std::string roomJid, QString msg) {
     RoomEntry* entry = m_RoomList.find(roomJid);
     if (entry == nullptr) {
-        return;
+        return false;
     }
     const std::string body = utf8(msg);
-    withClient([entry, body](gloox::Client&) {
+    const bool handedOver = withClient([entry, body](gloox::Client&) {
         if (gloox::MUCRoom* room = entry->room) {
             room->send(body);
         }
     });
-    // Records of every message take the printf form: no stream is set up for them.
-    qCDebug(lcChat, "SendRoomMsg OK %s", qUtf8Printable(msg));
+    if (handedOver) {
+        // Records of every message take the printf form: no stream is set up for them.
+        qCDebug(lcChat, "SendRoomMsg OK %s", qUtf8Printable(msg));
+    }
+    return handedOver;
 }
 
 QString RoomInvitation::affiliationName(gloox::MUCRoomAffiliation affiliation) {

@@ -32,7 +32,8 @@ public:
                      QString uuid);
     void DelRoomUser(QString user, QString username, QString jid, QString qname, QString myname,
                      QString uuid);
-    void SendRoomMsg(std::string roomJid, QString msg);
+    // False when the message could not go out: the room is not known, or there is no current client.
+    bool SendRoomMsg(std::string roomJid, QString msg);
 
     // gloox callbacks, on the receive thread
     static QString affiliationName(gloox::MUCRoomAffiliation affiliation);

@@ -56,22 +56,28 @@ gloox::Client* SingleChat::getPClient() {
 }
 
 void SingleChat::sendMsg(int msgType, QString strMsg, QString strJid, QString strUuid, bool, QString myname) {
-    sendChat(strJid,
-             chatpayload::singleChatBody(msgType, strMsg, myname, strUuid, chatpayload::currentSendTime()));
+    if (!sendChat(strJid, chatpayload::singleChatBody(msgType, strMsg, myname, strUuid,
+                                                      chatpayload::currentSendTime()))) {
+        qCDebug(lcChat).noquote() << "单聊消息未发送（没有当前的即时通讯连接）:" << strJid << "uuid"
+                                  << strUuid;
+        emit sendMsgFailed(strUuid, strJid);
+    }
 }
 
 void SingleChat::_slot_Msgcallbcak(QString jid, QString uuid) {
-    sendChat(jid, chatpayload::receipt(uuid));
+    if (!sendChat(jid, chatpayload::receipt(uuid))) {
+        qCDebug(lcChat).noquote() << "单聊回执未发送（没有当前的即时通讯连接）:" << jid << "uuid" << uuid;
+    }
 }
 
-void SingleChat::sendChat(const QString& strJid, const QString& body) {
+bool SingleChat::sendChat(const QString& strJid, const QString& body) {
     const gloox::JID to(strJid.toStdString());
     gloox::Client* client = m_pClient;
     if (client == nullptr) {
-        return;
+        return false;
     }
     const std::string text = body.toStdString();
-    LoginServer::getInstance()->runWithClient(client, [this, to, text](gloox::Client& current) {
+    return LoginServer::getInstance()->runWithClient(client, [this, to, text](gloox::Client& current) {
         // A session of its own for this one message; replies that reach it before it is gone are still read.
         auto* session = new gloox::MessageSession(&current, to, true, 0, true);
         session->registerMessageHandler(this);

@@ -50,10 +50,14 @@ public:
 signals:
     void getSingleMsg(QString strMsg, int gid);
     void _sig_Msgcallbcak(QString strMsg, int gid);
+    // A message of sendMsg did not go out: there was no client, or it is no longer the current one (a
+    // relogin replaced it). Emitted on the caller's thread, before sendMsg returns.
+    void sendMsgFailed(QString strUuid, QString strJid);
 
 private:
     SingleChat();
-    void sendChat(const QString& strJid, const QString& body);
+    // False when the message could not be handed to the current client.
+    bool sendChat(const QString& strJid, const QString& body);
     QString user();
 
     static SingleChat* m_instance;

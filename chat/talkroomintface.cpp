@@ -51,7 +51,11 @@ void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QS
     const QString payload = chatpayload::groupBody(msgType, msg, myName, uuid, strCurrentGroubRoom,
                                                    chatpayload::currentSendTime());
     qCDebug(lcChat, "rooom send msg %s", qUtf8Printable(payload));
-    RoomInvitation::getInstance()->SendRoomMsg(jid.toStdString(), payload);
+    if (!RoomInvitation::getInstance()->SendRoomMsg(jid.toStdString(), payload)) {
+        qCDebug(lcChat).noquote() << "群消息未发送（未加入该群或没有当前的即时通讯连接）:" << jid << "uuid"
+                                  << uuid;
+        emit sendGroudRoomMsgFailed(uuid, jid);
+    }
 }
 
 QString TalkRoomIntface::_sErrorString() {

@@ -49,6 +49,9 @@ signals:
     // "member", "none") and whether it is this client.
     void roomOccupantChanged(QString strRoom, QString strNick, bool bPresent, QString strAffiliation,
                              bool bSelf);
+    // A message of sendGroudRoomMsg did not go out: the room is not joined, or there is no current client.
+    // Emitted on the caller's thread, before sendGroudRoomMsg returns.
+    void sendGroudRoomMsgFailed(QString strUuid, QString strJid);
 
 private:
     TalkRoomIntface();

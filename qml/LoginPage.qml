@@ -12,11 +12,20 @@ Rectangle {
     readonly property bool compact: height < Theme.em * 22
     color: Theme.panel
 
+    // The password of this run's login, kept in memory for logging in again: as long as the OA server has
+    // not refused it, the same user logs in again without typing it.
+    readonly property bool passwordKept: account.typedPassword.length > 0 && account.loginName.length > 0
+                                         && userName.text.trim() === account.loginName
+
     function fill() {
-        if (session.backend.readSetting("login", "remember") !== "0")
+        if (account.typedPassword.length > 0 && account.loginName.length > 0)
+            userName.text = account.loginName
+        else if (session.backend.readSetting("login", "remember") !== "0")
             userName.text = session.backend.readSetting("login", "username")
         remember.checked = session.backend.readSetting("login", "remember") !== "0"
-        if (userName.text.length > 0)
+        if (passwordKept)
+            loginButton.forceActiveFocus()
+        else if (userName.text.length > 0)
             password.forceActiveFocus()
         else
             userName.forceActiveFocus()
@@ -24,7 +33,7 @@ Rectangle {
 
     function submit() {
         session.backend.writeSetting("login", "remember", remember.checked ? "1" : "0")
-        session.login(userName.text, password.text)
+        session.login(userName.text, passwordKept ? account.typedPassword : password.text)
         if (!remember.checked)
             session.backend.writeSetting("login", "username", "")
     }
@@ -96,6 +105,7 @@ Rectangle {
                 TextField {
                     id: password
                     objectName: "password"
+                    visible: !page.passwordKept
                     Layout.fillWidth: true
                     placeholderText: qsTr("密码")
                     Accessible.name: placeholderText
@@ -103,6 +113,29 @@ Rectangle {
                     selectByMouse: true
                     enabled: page.account.state === "out"
                     onAccepted: page.submit()
+                }
+                RowLayout {
+                    objectName: "passwordKept"
+                    visible: page.passwordKept
+                    Layout.fillWidth: true
+                    spacing: Theme.gap
+                    Label {
+                        Layout.fillWidth: true
+                        text: qsTr("使用本次登录的密码")
+                        textFormat: Text.PlainText
+                        color: Theme.muted
+                        wrapMode: Text.Wrap
+                    }
+                    LinkLabel {
+                        objectName: "otherPassword"
+                        text: qsTr("输入密码")
+                        color: Theme.accent
+                        enabled: page.account.state === "out"
+                        onClicked: {
+                            page.account.typedPassword = ""
+                            password.forceActiveFocus()
+                        }
+                    }
                 }
                 Flow {
                     Layout.fillWidth: true
@@ -126,6 +159,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Button {
+                    id: loginButton
                     objectName: "loginButton"
                     Layout.fillWidth: true
                     text: page.account.state === "web" ? qsTr("正在登录…") : qsTr("登录")

@@ -66,6 +66,12 @@ Rectangle {
                 im: panel.session.im
             }
 
+            OaSessionBanner {
+                Layout.fillWidth: true
+                account: panel.session.account
+                onRelogin: panel.relogin()
+            }
+
             TextField {
                 id: searchField
                 objectName: "searchField"

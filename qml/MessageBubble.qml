@@ -200,7 +200,8 @@ Item {
                     text: qsTr("重新发送")
                     font.pixelSize: Theme.smallFont
                     padding: 2
-                    onClicked: bubble.transfers.resend(bubble.conversation, message.uuid)
+                    onClicked: message.type === Logic.TYPE_TEXT ? bubble.session.chats.resendText(bubble.conversation, message.uuid)
+                                                               : bubble.transfers.resend(bubble.conversation, message.uuid)
                 }
             }
         }

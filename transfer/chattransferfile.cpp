@@ -31,6 +31,7 @@ bool ChatTransferFile::start(QString strAddr, QString strFilePath, QString strJe
     worker->setUserid(strUid);
     worker->setStallTimeout(m_stallTimeoutMs);
     connect(worker, &ChatTransferFileThread::sigUploadFailed, this, &ChatTransferFile::sigUploadFailed);
+    connect(worker, &ChatTransferFileThread::sigUploadRefused, this, &ChatTransferFile::sigUploadRefused);
     connect(worker, &ChatTransferFileThread::sigUploadCancelled, this, &ChatTransferFile::sigUploadCancelled);
     if (!worker->start()) {
         worker->deleteLater();

@@ -37,6 +37,9 @@ signals:
     // limit, an answer that is no successful upload).
     void sigUploadFailed(QString struid, QString strfilepath);
     void sigUploadCancelled(QString struid, QString strfilepath);
+    // What the server answered to an upload it did not take (e.g. a lost session), just before
+    // sigUploadFailed for it.
+    void sigUploadRefused(QString struid, QString strMsg);
 
 private slots:
     void filetranFinished(int msgType, int iMsgCode, QString strMsg, QString userid, QString strfilepath);

@@ -136,6 +136,9 @@ void ChatTransferFileThread::replyFinished(QNetworkReply* reply) {
     if (m_cancelled) {
         emit sigUploadCancelled(struid, strFilePath);
     } else if (!replied) {
+        if (oarequest::serverAnswered(reply)) {
+            emit sigUploadRefused(struid, oarequest::replyText(body));
+        }
         emit sigUploadFailed(struid, strFilePath);
     }
     reply->deleteLater();

@@ -33,6 +33,8 @@ signals:
     void sigSendFileData(qlonglong bytesSent, qlonglong bytesTotal, QString strUid, QString strfilepath);
     void sigUploadFailed(QString strUid, QString strfilepath);
     void sigUploadCancelled(QString strUid, QString strfilepath);
+    // The server's answer to an upload it did not take, just before sigUploadFailed.
+    void sigUploadRefused(QString strUid, QString strMsg);
 
 private slots:
     void replyFinished(QNetworkReply* reply);

@@ -2,8 +2,10 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QUrl>
 
 #include "im/loginserver.h"
+#include "web/sessioncookie.h"
 #include "web/sigwebengnie.h"
 #include "web/webwindowsquit.h"
 #include "webservices/oanetworkmanager.h"
@@ -23,6 +25,10 @@ void WebRunPlatform::_vNewWindows(QString url, QString title1, bool maxshow, QSt
 
 void WebRunPlatform::closeAllWindows() {
     closeWebWindows();
+}
+
+void WebRunPlatform::setSessionCookie(QString strOaBase, QString strJessionId) {
+    sessioncookie::apply(QUrl(strOaBase, QUrl::TolerantMode), strJessionId);
 }
 
 void WebRunPlatform::_slot_request(QString url, QString cookie) {

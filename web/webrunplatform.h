@@ -14,6 +14,9 @@ public:
 
     // Closes every OA web window, pop-up and browser window at once, e.g. when the user logs out.
     Q_INVOKABLE void closeAllWindows();
+    // OA pages in the web windows and the tabbed browser go on with a renewed session: the cookie
+    // "JSESSIONID1" for the host of strOaBase in the shared web profile; an empty id removes it.
+    Q_INVOKABLE void setSessionCookie(QString strOaBase, QString strJessionId);
 
 signals:
     void _sig_webgetDatal(QString, QString, QString);

@@ -91,7 +91,11 @@ function notSent(message) {
            && text(message.fileUrl).length === 0
 }
 
-// Such a file, picture or voice note can be uploaded again from where it lies.
+// Such a text can be sent again, and such a file, picture or voice note uploaded again from where it lies.
 function canResend(message) {
-    return notSent(message) && message.type >= 1 && message.type <= 3 && text(message.localPath).length > 0
+    if (!notSent(message))
+        return false
+    if (number(message.type) === 0)
+        return message.status === "failed" && text(message.text).length > 0
+    return message.type >= 1 && message.type <= 3 && text(message.localPath).length > 0
 }

@@ -3,7 +3,8 @@ import QtQuick 2.15
 // Archive posts and read markers for the OA server, one at a time and in order. A request that gets no answer
 // from the server (it is away, or what came back is not its JSON) is sent again after a pause, so a message
 // sent while the OA server is down still reaches the archive once the server is back. An answer of the server,
-// a refusal too, is final. Logging out forgets what is still waiting.
+// a refusal too, is final, except one that says the session is gone: that request waits for the renewed
+// session and goes once more. Logging out forgets what is still waiting.
 QtObject {
     id: posts
 
@@ -20,25 +21,28 @@ QtObject {
     property int pauseMs: retryMs
     // Requests not yet answered, the one in flight included.
     property int waiting: 0
+    // Nothing goes out while the session is being renewed.
+    property bool holdForSession: false
 
     function send(url) {
         if (!backend || !backend.archivePost || account.sessionId.length === 0)
             return false
-        pending.push({ "url": url, "uid": account.me.uid })
+        pending.push({ "url": url, "uid": account.me.uid, "sentWith": "", "repeated": false })
         pump()
         count()
         return true
     }
 
     function pump() {
-        while (current === null && !retry.running && pending.length > 0) {
+        while (current === null && !retry.running && !holdForSession && pending.length > 0) {
             var next = pending.shift()
             if (next.uid !== account.me.uid || account.sessionId.length === 0)
                 continue
             current = next
             timeout.restart()
             // The session of the moment: one renewed by logging in again serves as well.
-            backend.archivePost.sendMsgServer(account.sessionId, next.url)
+            next.sentWith = account.sessionId
+            backend.archivePost.sendMsgServer(next.sentWith, next.url)
         }
     }
 
@@ -59,7 +63,21 @@ QtObject {
         timeout.stop()
         var done = current
         current = null
-        if (answered(text)) {
+        if (!done.repeated && account.isExpired(text)) {
+            done.repeated = true
+            pending.unshift(done)
+            holdForSession = true
+            var generation = account.generation
+            var resume = function () {
+                if (account.generation !== generation)
+                    return
+                posts.holdForSession = false
+                posts.pump()
+                posts.count()
+            }
+            account.renewSession(done.sentWith, resume, resume)
+        } else if (answered(text)) {
+            account.acceptReply(done.sentWith, text, null, null)
             pauseMs = retryMs
         } else {
             pending.unshift(done)
@@ -80,6 +98,7 @@ QtObject {
         current = null
         timeout.stop()
         retry.stop()
+        holdForSession = false
         pauseMs = retryMs
         count()
     }

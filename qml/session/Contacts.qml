@@ -17,20 +17,26 @@ QtObject {
 
     property RequestQueue requests: RequestQueue {}
 
-    function request(url, flag, handler, isSignature) {
-        var sessionId = account.sessionId
+    // repeated: the request is the repetition after a renewed session, which is not repeated again.
+    function request(url, flag, handler, isSignature, repeated) {
+        var generation = account.generation
+        var sentWith = ""
         requests.push({
             "start": function () {
-                if (!backend.userInfo || account.sessionId !== sessionId)
+                if (!backend.userInfo || account.generation !== generation)
                     return false
+                sentWith = account.sessionId
                 if (isSignature)
-                    backend.userInfo.sendSignatureToServer(url, sessionId, flag)
+                    backend.userInfo.sendSignatureToServer(url, sentWith, flag)
                 else
-                    backend.userInfo.getUserInfo(sessionId, url, flag)
+                    backend.userInfo.getUserInfo(sentWith, url, flag)
                 return true
             },
             "done": function (text) {
-                if (account.sessionId === sessionId)
+                if (account.generation !== generation)
+                    return
+                var again = repeated ? null : function () { contacts.request(url, flag, handler, isSignature, true) }
+                if (account.acceptReply(sentWith, text, again, function () { handler(null) }))
                     handler(text === null ? null : account.parseJson(text))
             }
         })
@@ -54,6 +60,20 @@ QtObject {
             }
             rows = index
             changed()
+        })
+    }
+
+    // Asks the server about the own user, so that a lost session is renewed first; then done(), unless
+    // the session could not be renewed.
+    function withLiveSession(done) {
+        if (!backend.userInfo) {
+            done()
+            return
+        }
+        var generation = account.generation
+        request(account.oaUrl("/userinfo", { "uid": account.me.uid }), 4, function () {
+            if (account.generation === generation && account.sessionProblem.length === 0)
+                done()
         })
     }
 

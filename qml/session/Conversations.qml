@@ -203,9 +203,16 @@ QtObject {
         tray.updateTrayIcon(total > 0 ? ":/resource/images/main/common/mainpanel.png" : ":/resource/logo.ico")
     }
 
-    function refresh() {
-        if (backend.conversations && account.sessionId.length > 0)
-            backend.conversations.getConversationList(account.sessionId, account.oaUrl("/conversations"))
+    // The session the list was last asked with, and whether that was the repetition after a renewal.
+    property string listSentWith: ""
+    property bool listRepeated: false
+
+    function refresh(repeated) {
+        if (!backend.conversations || account.sessionId.length === 0)
+            return
+        listSentWith = account.sessionId
+        listRepeated = repeated === true
+        backend.conversations.getConversationList(listSentWith, account.oaUrl("/conversations"))
     }
 
     property Timer refreshTimer: Timer {
@@ -222,6 +229,8 @@ QtObject {
     }
 
     function onConversationListReply(text) {
+        if (!account.acceptReply(listSentWith, text, listRepeated ? null : function () { chats.refresh(true) }))
+            return
         var reply = account.parseJson(text)
         if (!reply || !Array.isArray(reply.conversations))
             return
@@ -307,31 +316,43 @@ QtObject {
         return !!archivePages[id] && archivePages[id].done
     }
 
-    function requestPage(id, kind, before) {
-        var sessionId = account.sessionId
-        if (sessionId.length === 0) {
+    // repeated: the repetition after a renewed session, which is not repeated again.
+    function requestPage(id, kind, before, repeated) {
+        if (account.sessionId.length === 0) {
             loadingOlder = ""
             return
         }
+        var generation = account.generation
+        var sentWith = ""
         var query = { "with": id, "kind": kind, "limit": historyPageSize }
         if (before.length > 0)
             query.before = before
         var url = account.oaUrl("/messages", query)
         history.push({
             "start": function () {
-                if (!backend.archiveFetch || account.sessionId !== sessionId) {
+                if (!backend.archiveFetch || account.generation !== generation) {
                     if (before.length > 0)
                         loadingOlder = ""
                     return false
                 }
-                backend.archiveFetch.getMsgServer(sessionId, url)
+                sentWith = account.sessionId
+                backend.archiveFetch.getMsgServer(sentWith, url)
                 return true
             },
             "done": function (text) {
-                if (before.length > 0)
-                    loadingOlder = ""
-                if (account.sessionId !== sessionId || text === null)
+                if (account.generation !== generation || text === null) {
+                    if (before.length > 0)
+                        loadingOlder = ""
                     return
+                }
+                var again = repeated ? null : function () { chats.requestPage(id, kind, before, true) }
+                var endPaging = function () {
+                    if (before.length > 0)
+                        loadingOlder = ""
+                }
+                if (!account.acceptReply(sentWith, text, again, endPaging))
+                    return
+                endPaging()
                 var reply = account.parseJson(text)
                 var added = addHistory(id, reply)
                 if (added >= 0)
@@ -473,10 +494,14 @@ QtObject {
 
     // Sends a payload; data is the text (types 0, 4, 5) or the raw JSON value (types 1, 2, 3).
     // sendTime: the time the archive keeps for the message; now when not given.
+    // Returns false when it did not go out; a message the IM connection did not take is marked "failed"
+    // (and not archived), so that it can be sent again.
     function sendPayload(id, msgType, data, uuid, sendTime) {
         var rawData = msgType === Logic.TYPE_FILE || msgType === Logic.TYPE_IMG || msgType === Logic.TYPE_VOICE
         var inserted = rawData ? data : Logic.jsonEscape(data)
         var me = account.me
+        // The back end says so before its send returns.
+        sendRefused = false
         if (groups.has(id)) {
             if (!backend.rooms)
                 return false
@@ -487,8 +512,29 @@ QtObject {
                 return false
             backend.single.sendMsg(msgType, inserted, jidOf(id), Logic.jsonEscape(uuid), false, Logic.jsonEscape(me.name))
         }
+        if (sendRefused) {
+            sendRefused = false
+            updateMessage(id, uuid, { "status": "failed" })
+            return false
+        }
         archive(id, msgType, data, uuid, undefined, sendTime)
         return true
+    }
+
+    // The back end could not hand the message being sent to the IM connection.
+    property bool sendRefused: false
+
+    // An own text that did not go out goes again, as the same message.
+    function resendText(id, uuid) {
+        var message = findMessage(id, uuid)
+        if (!Messages.canResend(message) || message.type !== Logic.TYPE_TEXT)
+            return false
+        if (!im.connected) {
+            notice(qsTr("即时通讯未连接，消息未发送"))
+            return false
+        }
+        updateMessage(id, uuid, { "status": "" })
+        return sendPayload(id, Logic.TYPE_TEXT, message.text, uuid)
     }
 
     function archive(id, msgType, data, uuid, removed, sendTime) {
@@ -533,8 +579,8 @@ QtObject {
         }
         var uuid = newUuid()
         echo(id, Logic.TYPE_TEXT, String(text), uuid)
-        if (!sendPayload(id, Logic.TYPE_TEXT, String(text), uuid))
-            return false
+        // One the connection did not take stays in the conversation as not sent, with a way to send it again.
+        sendPayload(id, Logic.TYPE_TEXT, String(text), uuid)
         keepDraft(id, "")
         return true
     }
@@ -564,11 +610,13 @@ QtObject {
         target: chats.backend ? chats.backend.single : null
         ignoreUnknownSignals: true
         function onGetSingleMsg(body, gid) { chats.onSingleMessage(body, gid) }
+        function onSendMsgFailed(uuid, jid) { chats.sendRefused = true }
     }
     property Connections roomEvents: Connections {
         target: chats.backend ? chats.backend.rooms : null
         ignoreUnknownSignals: true
         function on_sig_appendGroudMsg(first, second) { chats.onGroupMessage(first, second) }
+        function onSendGroudRoomMsgFailed(uuid, jid) { chats.sendRefused = true }
     }
     property Connections archiveReplies: Connections {
         target: chats.backend ? chats.backend.archiveFetch : null

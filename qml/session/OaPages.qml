@@ -10,19 +10,31 @@ QtObject {
     property var backend
     property var account
     property var groups
+    property var contacts
 
     // The room whose administration page is open; its answer comes back through the web channel.
     property string adminRoom: ""
     property string latestVersion: ""
     property string latestVersionUrl: ""
 
+    // The page opens once the session is known to be good (renewed first when the server had lost it).
+    function whenSessionLive(open) {
+        if (contacts)
+            contacts.withLiveSession(open)
+        else
+            open()
+    }
+
     function openGroupAdmin(room, add) {
         if (!backend.webRunPlatform)
             return false
         adminRoom = room
-        backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/groups", { "JSESSIONID1": account.sessionId, "room": room,
-                                                                             "action": add ? "add" : "del" }),
-                                            add ? qsTr("添加群成员") : qsTr("移出群成员"), false)
+        var title = add ? qsTr("添加群成员") : qsTr("移出群成员")
+        whenSessionLive(function () {
+            backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/groups", { "JSESSIONID1": account.sessionId, "room": room,
+                                                                                 "action": add ? "add" : "del" }),
+                                                title, false)
+        })
         return true
     }
 
@@ -40,8 +52,11 @@ QtObject {
     function openWorkbench() {
         if (!backend.webRunPlatform)
             return false
-        backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/home", { "JSESSIONID1": account.sessionId }),
-                                            qsTr("OA工作台"), false)
+        var title = qsTr("OA工作台")
+        whenSessionLive(function () {
+            backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/home", { "JSESSIONID1": account.sessionId }),
+                                                title, false)
+        })
         return true
     }
 
@@ -51,7 +66,9 @@ QtObject {
         var browser = account.sessionId.length > 0 && OaLinks.isOaPage(address, account.oaBaseUrl)
                       ? backend.browserEntry() : null
         if (browser) {
-            browser._vNewWindows_ZELKbrowser(OaLinks.withSession(address, account.sessionId), "Brimlo导航", false)
+            whenSessionLive(function () {
+                browser._vNewWindows_ZELKbrowser(OaLinks.withSession(address, account.sessionId), "Brimlo导航", false)
+            })
             return "browser"
         }
         Qt.openUrlExternally(address)

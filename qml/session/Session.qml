@@ -92,6 +92,7 @@ QtObject {
         backend: session.backend
         account: session.account
         groups: session.groups
+        contacts: session.contacts
     }
 
     signal shakeRequested()

@@ -70,7 +70,9 @@ QtObject {
     }
 
     function cancelUpload(id, uuid) {
-        if (uploads[uuid] && backend.upload && backend.upload.cancelUpload)
+        if (uploads[uuid] && uploads[uuid].waitingForSession)
+            endUpload(uuid, "cancelled")
+        else if (uploads[uuid] && backend.upload && backend.upload.cancelUpload)
             backend.upload.cancelUpload(uuid)
     }
 
@@ -101,10 +103,28 @@ QtObject {
         startUpload(id, uuid, path, msgType)
     }
 
-    function startUpload(id, uuid, path, msgType) {
-        uploads[uuid] = { "conversation": id, "msgType": msgType, "lastActivity": Date.now(), "path": path }
+    // repeated: the upload goes again after the session was renewed, and is not repeated once more.
+    function startUpload(id, uuid, path, msgType, repeated) {
+        uploads[uuid] = { "conversation": id, "msgType": msgType, "lastActivity": Date.now(), "path": path,
+                          "sentWith": account.sessionId, "repeated": repeated === true }
         uploads = uploads
         backend.upload.start(account.oaUrl("/upload", { "kind": Logic.typeNames[msgType] }), path, account.sessionId, uuid)
+    }
+
+    // The server no longer knew the session of the upload: it goes once more with the renewed one, and
+    // shows as uploading until then.
+    function uploadAgainWithNewSession(uid, upload) {
+        var generation = account.generation
+        upload.lastActivity = Date.now()
+        upload.waitingForSession = true
+        uploads = uploads
+        account.renewSession(upload.sentWith, function () {
+            if (account.generation === generation && transfers.uploads[uid] === upload)
+                transfers.startUpload(upload.conversation, uid, upload.path, upload.msgType, true)
+        }, function () {
+            if (transfers.uploads[uid] === upload)
+                transfers.endUpload(uid, "failed")
+        })
     }
 
     // An own file, picture or voice note that did not go out (failed or cancelled) is uploaded again as the
@@ -121,6 +141,23 @@ QtObject {
         startUpload(id, uuid, message.localPath, message.type)
     }
 
+    // The server did not take the upload; when it no longer knew the session, the upload goes again.
+    function onUploadRefused(uid, text) {
+        var upload = uploads[uid]
+        if (upload && !upload.repeated && account.isExpired(text))
+            upload.sessionLost = true
+    }
+
+    function onUploadFailed(uid) {
+        var upload = uploads[uid]
+        if (upload && upload.sessionLost) {
+            upload.sessionLost = false
+            uploadAgainWithNewSession(uid, upload)
+            return
+        }
+        endUpload(uid, "failed")
+    }
+
     function onUploadProgress(sent, total, uid) {
         var upload = uploads[uid]
         if (!upload)
@@ -135,6 +172,7 @@ QtObject {
             return
         delete uploads[uid]
         uploads = uploads
+        account.acceptReply(upload.sentWith, text, null, null)
         // The reply decides what was stored: a picture the server cannot read comes back as a file.
         var kind = msgType
         var data = Logic.uploadData(text, kind)
@@ -152,7 +190,9 @@ QtObject {
         var sentAt = chats.now()
         if (backend.fileIo && backend.fileIo.writeiniSendfilenotes)
             backend.fileIo.writeiniSendfilenotes(upload.path, parsed.file_name, String(sentAt))
-        chats.sendPayload(upload.conversation, kind, data, uid, sentAt)
+        // Not taken by the IM connection: it goes again as a whole, upload included.
+        if (!chats.sendPayload(upload.conversation, kind, data, uid, sentAt))
+            chats.updateMessage(upload.conversation, uid, { "status": "failed", "fileUrl": "" })
         chats.noteMessage(Logic.entry(upload.conversation, chats.kindOf(upload.conversation), "",
                                       Preview.content(kind, parsed), chats.now(), 0, kind))
     }
@@ -448,7 +488,8 @@ QtObject {
         ignoreUnknownSignals: true
         function onSigReplyMessage(msgType, code, text, uid) { transfers.onUploadReply(msgType, code, String(text), String(uid)) }
         function onSigSendFileData(sent, total, uid) { transfers.onUploadProgress(Number(sent), Number(total), String(uid)) }
-        function onSigUploadFailed(uid) { transfers.endUpload(String(uid), "failed") }
+        function onSigUploadFailed(uid) { transfers.onUploadFailed(String(uid)) }
+        function onSigUploadRefused(uid, text) { transfers.onUploadRefused(String(uid), String(text)) }
         function onSigUploadCancelled(uid) { transfers.endUpload(String(uid), "cancelled") }
     }
     property Connections downloadEvents: Connections {

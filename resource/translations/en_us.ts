@@ -31,6 +31,10 @@
         <source>用户名或密码错误</source>
         <translation>Wrong user name or password</translation>
     </message>
+    <message>
+        <source>与OA服务器的会话已失效，请重新登录</source>
+        <translation>The session with the OA server has expired; please log in again</translation>
+    </message>
 </context>
 <context>
     <name>AdvancedSetting</name>
@@ -404,6 +408,14 @@
     <message>
         <source>未设置</source>
         <translation>not set</translation>
+    </message>
+    <message>
+        <source>使用本次登录的密码</source>
+        <translation>Using the password of this login</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Enter password</translation>
     </message>
 </context>
 <context>
@@ -976,6 +988,17 @@ Version %1</translation>
     <message>
         <source>离线</source>
         <translation>Offline</translation>
+    </message>
+</context>
+<context>
+    <name>OaSessionBanner</name>
+    <message>
+        <source>与OA服务器的会话已失效，请重新登录</source>
+        <translation>The session with the OA server has expired; please log in again</translation>
+    </message>
+    <message>
+        <source>重新登录</source>
+        <translation>Log in again</translation>
     </message>
 </context>
 </TS>

@@ -31,6 +31,10 @@
         <source>用户名或密码错误</source>
         <translation>用户名或密码错误</translation>
     </message>
+    <message>
+        <source>与OA服务器的会话已失效，请重新登录</source>
+        <translation>与OA服务器的会话已失效，请重新登录</translation>
+    </message>
 </context>
 <context>
     <name>AdvancedSetting</name>
@@ -404,6 +408,14 @@
     <message>
         <source>未设置</source>
         <translation>未设置</translation>
+    </message>
+    <message>
+        <source>使用本次登录的密码</source>
+        <translation>使用本次登录的密码</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>输入密码</translation>
     </message>
 </context>
 <context>
@@ -999,6 +1011,17 @@
     <message>
         <source>离线</source>
         <translation>离线</translation>
+    </message>
+</context>
+<context>
+    <name>OaSessionBanner</name>
+    <message>
+        <source>与OA服务器的会话已失效，请重新登录</source>
+        <translation>与OA服务器的会话已失效，请重新登录</translation>
+    </message>
+    <message>
+        <source>重新登录</source>
+        <translation>重新登录</translation>
     </message>
 </context>
 </TS>

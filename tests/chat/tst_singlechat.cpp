@@ -5,6 +5,7 @@
 
 #include "chat/chatpayload.h"
 #include "chat/singlechat.h"
+#include "im/loginserver.h"
 #include "support/imclientfixture.h"
 #include "support/logcapture.h"
 #include "support/testenvironment.h"
@@ -59,11 +60,15 @@ private slots:
         peer = im.connectPeer(prosody, QStringLiteral("7pq2"));
         QVERIFY(peer);
 
-        // Before the login there is no client: sending does nothing.
+        // Before the login there is no client: nothing goes out, and the front end is told which message.
         QCOMPARE(chat->getPClient(), nullptr);
+        QSignalSpy notSent(chat, &SingleChat::sendMsgFailed);
         chat->sendMsg(0, QStringLiteral("early"), peerJid(), QStringLiteral("u0"), false,
                       QStringLiteral("n"));
+        QCOMPARE(notSent.size(), 1);
+        QCOMPARE(notSent.first(), (QVariantList{QStringLiteral("u0"), peerJid()}));
         chat->_slot_Msgcallbcak(peerJid(), QStringLiteral("u0"));
+        QCOMPARE(notSent.size(), 1);
         QVERIFY(im.logIn(prosody.port()));
         QCOMPARE(chat->getPClient(), LoginServer::getInstance()->getPLoginClient());
         // Whatever was sent before reaches the peer before a message sent now.
@@ -157,6 +162,34 @@ private slots:
         QCOMPARE(received.first().body, QStringLiteral("marker"));
         QCOMPARE(received.first().gid, 3);
         QCOMPARE(log.lines().filter(QStringLiteral("收到单聊消息，播放声音1")).size(), 1);
+    }
+
+    // A client that a relogin has replaced takes no message: each one that does not go out is reported
+    // at once and logged without its text; receipts are logged.
+    void messagesForAReplacedClientAreReportedNotDropped() {
+        LogCapture log;
+        gloox::Client replaced(gloox::JID("7pq9@127.0.0.1/PC"), "unused");
+        chat->setPClient(&replaced);
+        QSignalSpy notSent(chat, &SingleChat::sendMsgFailed);
+        chat->sendMsg(0, QStringLiteral("secret words"), peerJid(), QStringLiteral("u-lost"), false,
+                      QStringLiteral("n"));
+        chat->_slot_Msgcallbcak(peerJid(), QStringLiteral("u-receipt"));
+        chat->setPClient(LoginServer::getInstance()->getPLoginClient());
+
+        QCOMPARE(notSent.size(), 1);
+        QCOMPARE(notSent.first(), (QVariantList{QStringLiteral("u-lost"), peerJid()}));
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.filter(QStringLiteral("u-lost")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("u-receipt")).size(), 1);
+        QVERIFY(lines.filter(QStringLiteral("secret words")).isEmpty());
+
+        // The current client sends again, and nothing of the lost message arrives later.
+        chat->sendMsg(0, QStringLiteral("after"), peerJid(), QStringLiteral("u-after"), false,
+                      QStringLiteral("n"));
+        QVERIFY(peer->waitForMessage(
+            [](const PeerMessage& m) { return m.body.contains(QStringLiteral("after")); }));
+        QCOMPARE(notSent.size(), 1);
+        QCOMPARE(peer->messages().size(), 1);
     }
 
     void conversationBothWays() {

@@ -46,10 +46,18 @@ QtObject {
 
     property QtObject single: QtObject {
         signal getSingleMsg(string strMsg, int gid)
+        signal sendMsgFailed(string strUuid, string strJid)
         property var sent: []
         property var receipts: []
+        // No current IM client: every message is refused, as the back end reports it.
+        property bool refuse: false
         function setuser(name) {}
-        function sendMsg(type, data, jid, uuid, flag, name) { sent.push([type, data, jid, uuid, flag, name]) }
+        function sendMsg(type, data, jid, uuid, flag, name) {
+            if (refuse)
+                sendMsgFailed(uuid, jid)
+            else
+                sent.push([type, data, jid, uuid, flag, name])
+        }
         function _slot_Msgcallbcak(jid, uuid) { receipts.push([jid, uuid]) }
     }
 

@@ -3,6 +3,7 @@ import QtTest 1.15
 import "../../qml/logic/Drafts.js" as Drafts
 import "../../qml/logic/Status.js" as Status
 import "../../qml/logic/Messages.js" as Messages
+import "../../qml/logic/OaSession.js" as OaSession
 
 TestCase {
     name: "Rules"
@@ -107,5 +108,39 @@ TestCase {
     function test_whatCanBeSentAgain(row) {
         compare(Messages.notSent(row.message), row.notSent)
         compare(Messages.canResend(row.message), row.resend)
+    }
+
+    // Only the server's own word on a lost session counts; other refusals and failures do not.
+    function test_oaSessionExpired_data() {
+        return [
+            { tag: "server's answer", text: '{"flag":false,"msg":"会话已失效，请重新登录"}', expired: true },
+            { tag: "other wording after it", text: '{"msg":"会话已失效","flag":false}', expired: true },
+            { tag: "another refusal", text: '{"flag":false,"msg":"用户不存在"}', expired: false },
+            { tag: "success saying it", text: '{"flag":true,"msg":"会话已失效"}', expired: false },
+            { tag: "flag as text", text: '{"flag":"false","msg":"会话已失效"}', expired: false },
+            { tag: "words inside another message", text: '{"flag":false,"msg":"签名：会话已失效"}', expired: false },
+            { tag: "html page", text: "<h1>会话已失效</h1>", expired: false },
+            { tag: "array", text: '[{"flag":false,"msg":"会话已失效"}]', expired: false },
+            { tag: "empty", text: "", expired: false },
+            { tag: "null", text: "null", expired: false }
+        ]
+    }
+
+    function test_oaSessionExpired(row) {
+        compare(OaSession.expired(row.text), row.expired)
+    }
+
+    function test_oaSessionRenewPause_data() {
+        return [
+            { tag: "first at once", attempt: 1, pause: 0 },
+            { tag: "second", attempt: 2, pause: 2000 },
+            { tag: "third doubles", attempt: 3, pause: 4000 },
+            { tag: "fourth", attempt: 4, pause: 8000 },
+            { tag: "capped", attempt: 9, pause: 30000 }
+        ]
+    }
+
+    function test_oaSessionRenewPause(row) {
+        compare(OaSession.renewPause(row.attempt, 2000, 30000), row.pause)
     }
 }

@@ -3,6 +3,7 @@ import QtTest 1.15
 import "../../qml/session"
 import "../../qml/logic/ChatLogic.js" as Logic
 import "../../qml/logic/MessagePreview.js" as Preview
+import "../../qml/logic/Messages.js" as Messages
 
 TestCase {
     id: test
@@ -119,6 +120,43 @@ TestCase {
         compare(session.chats.messagesOf("2")[0].text, text)
         compare(fake.archivePost.urls.length, 1)
         verify(fake.archivePost.urls[0].indexOf("data=" + "736179") > 0)
+    }
+
+    // A text the IM connection does not take (its client was replaced) stays as not sent, is not archived,
+    // and goes again as the same message; a file's payload likewise, upload included.
+    function test_textTheConnectionRefusedCanBeSentAgain() {
+        logIn()
+        fake.imLogin.sigGetConReason("即时通讯服务连接成功")
+        fake.single.refuse = true
+        verify(session.chats.sendText("2", "lost?"))
+        var message = session.chats.messagesOf("2")[0]
+        compare(message.status, "failed")
+        verify(Messages.canResend(message))
+        compare(fake.archivePost.urls.length, 0)
+        compare(session.chats.draftOf("2"), "")
+
+        verify(!session.chats.resendText("2", message.uuid))
+        compare(session.chats.findMessage("2", message.uuid).status, "failed")
+        fake.single.refuse = false
+        verify(session.chats.resendText("2", message.uuid))
+        compare(fake.single.sent.length, 1)
+        compare(fake.single.sent[0][3], message.uuid)
+        compare(session.chats.findMessage("2", message.uuid).status, "")
+        verify(!Messages.canResend(session.chats.findMessage("2", message.uuid)))
+        compare(postedTexts(), ["lost?"])
+        verify(!session.chats.resendText("2", message.uuid), "sent: nothing to do")
+        compare(session.chats.messagesOf("2").length, 1)
+
+        fake.single.refuse = true
+        session.transfers.sendFile("2", "file:///tmp/notes.txt", 1)
+        var uuid = fake.upload.starts[0][3]
+        fake.upload.sigReplyMessage(1, 200, '{"status":"ok","file_name":"notes.txt","file_size":5,"file_url":"http://127.0.0.1:8080/f/1"}', uuid, "/tmp/notes.txt")
+        var file = session.chats.findMessage("2", uuid)
+        compare(file.status, "failed")
+        verify(Messages.canResend(file))
+        fake.single.refuse = false
+        session.transfers.resend("2", uuid)
+        compare(fake.upload.starts.length, 2)
     }
 
     function test_nothingIsSentWhileOffline() {
