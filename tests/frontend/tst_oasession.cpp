@@ -330,10 +330,14 @@ void TestOaSession::webPagesGoOnWithTheRenewedSession() {
     const QByteArray first = account()->property("sessionId").toString().toLatin1();
     QVERIFY(call("oa", "openWorkbench").toBool());
     QVERIFY(waitForRequest("/pages/home", first));
+    // The window of this page (those of earlier cases may not be deleted yet).
     QWebEngineView* page = nullptr;
     QTRY_VERIFY([&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            page = page ? page : qobject_cast<QWebEngineView*>(window);
+            auto* view = qobject_cast<QWebEngineView*>(window);
+            if (view && view->isVisible() && view->url().toString().contains(QString::fromLatin1(first))) {
+                page = view;
+            }
         }
         return page != nullptr;
     }());
@@ -343,7 +347,6 @@ void TestOaSession::webPagesGoOnWithTheRenewedSession() {
     call("chats", "refresh", {false});
     QTRY_VERIFY(account()->property("sessionId").toString().toLatin1() != first);
     const QByteArray renewed = account()->property("sessionId").toString().toLatin1();
-    QVERIFY(page->url().toString().contains(QString::fromLatin1(first)));
     m_server.clearRequests();
     page->reload();
     QTRY_COMPARE(sessionsAsked("/pages/home"), QStringList{QString::fromLatin1(renewed)});
