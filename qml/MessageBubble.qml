@@ -343,7 +343,8 @@ Item {
                         if (children[i].visible)
                             width += children[i].implicitWidth + (width > 0 ? spacing : 0)
                     }
-                    return width
+                    // Whole pixels up: the layout gives the flow whole pixels, and a fraction short wraps.
+                    return Math.ceil(width)
                 }
                 Layout.preferredWidth: Math.min(oneRow, bubble.contentWidth - Theme.gap * 2)
                 Layout.maximumWidth: bubble.contentWidth - Theme.gap * 2

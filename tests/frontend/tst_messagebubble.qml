@@ -7,6 +7,8 @@ TestCase {
     name: "MessageBubble"
     width: 600
     height: 400
+    // Shown, so that what the bubbles show is visible to the checks (a TestCase is not by itself).
+    visible: true
     when: windowShown
 
     Component {
@@ -55,11 +57,12 @@ TestCase {
     function test_contentStaysInsideANarrowBubble_data() {
         var rows = []
         var kinds = [
-            { name: "wide picture", changes: { type: 2, imgWidth: 990, imgHeight: 663 } },
-            { name: "picture of unknown size", changes: { type: 2 } },
-            { name: "own file", changes: { type: 1, fileName: "报告-final_v2.txt", fileSize: 11, fileUrl: "http://oa/f" } },
-            { name: "received file", changes: { type: 1, fileName: "big.bin", fileSize: 3000000, fileUrl: "http://oa/f", status: "done" } },
-            { name: "voice note", changes: { type: 3, voiceTime: 4, fileUrl: "http://oa/v" } }
+            { name: "wide picture", changes: { type: 2, imgWidth: 990, imgHeight: 663 }, buttons: [0, 0] },
+            { name: "picture of unknown size", changes: { type: 2 }, buttons: [0, 0] },
+            // Sent: 打开 and 打开文件夹; received: 下载 until it is fetched.
+            { name: "file", changes: { type: 1, fileName: "报告-final_v2.txt", fileSize: 11, fileUrl: "http://oa/f" }, buttons: [1, 2] },
+            { name: "fetched file with a short name", changes: { type: 1, fileName: "a", fileSize: 3000000, fileUrl: "http://oa/f", status: "done" }, buttons: [2, 2] },
+            { name: "voice note", changes: { type: 3, voiceTime: 4, fileUrl: "http://oa/v" }, buttons: [1, 1] }
         ]
         // The narrowest conversation pane beside the list, the narrowest window, a roomy one.
         var widths = [{ name: "narrowest pane", width: Math.round(Theme.em * 19) },
@@ -68,7 +71,7 @@ TestCase {
             for (var w = 0; w < widths.length; ++w) {
                 for (var mine = 0; mine < 2; ++mine)
                     rows.push({ tag: kinds[k].name + (mine ? ", own" : "") + ", " + widths[w].name, changes: kinds[k].changes,
-                                width: widths[w].width, mine: mine === 1 })
+                                buttons: kinds[k].buttons[mine], width: widths[w].width, mine: mine === 1 })
             }
         }
         return rows
@@ -103,6 +106,7 @@ TestCase {
             }
         }
         inside(body)
+        compare(buttons.length, row.buttons, "buttons shown")
         for (var b = 1; b < buttons.length; ++b)
             compare(buttons[b].y, buttons[0].y, "buttons on one row")
     }
