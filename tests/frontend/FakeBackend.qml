@@ -39,6 +39,50 @@ QtObject {
         function logoutServer() { logouts += 1 }
     }
 
+    property QtObject webLogout: QtObject {
+        signal sigReplyMessage(string strMsg, int bFlag)
+        property var logouts: []
+        function logoutServer(url, session, flag) { logouts.push([url, session, flag]) }
+    }
+
+    property QtObject userInfo: QtObject {
+        signal sigReplyMessage(string strMsg, int flag)
+        property var requests: []
+        property var signatures: []
+        function getUserInfo(session, url, flag) { requests.push([url, flag]) }
+        // The URL first here: the reverse of getUserInfo.
+        // The URL first here: the reverse of getUserInfo.
+        function sendSignatureToServer(url, session, flag) { signatures.push([url, flag]) }
+    }
+
+    property QtObject clientVersion: QtObject {
+        signal sigGetVersionSuccess(string strVersion, string strfiledownUrl)
+        signal sigGetVersionErr()
+        property var queries: []
+        property var updates: []
+        function getClientversionfromSever(url) { queries.push(url) }
+        function openIpdatapress(url, version) { updates.push([url, version]) }
+    }
+
+    property QtObject shot: QtObject {
+        signal finishPixmap(string strshotfilepath, string Userid)
+        property var started: []
+        function startShot(id) { started.push(id) }
+    }
+
+    property QtObject lang: QtObject {
+        signal languageChanged(string filename)
+        property var loaded: []
+        function load(code) { loaded.push(code); languageChanged(code) }
+    }
+
+    property QtObject trayIconUpdate: QtObject {
+        property string icon: ""
+        property string tips: ""
+        function updateTrayIcon(path) { icon = path }
+        function updateTrayIconTips(text) { tips = text }
+    }
+
     property QtObject registration: QtObject {
         property int calls: 0
         function registerToServer(user, password, name, ip, port, oid) { calls += 1 }

@@ -3,8 +3,8 @@
 namespace qmlfaults {
 
 QStringList in(const QStringList& lines) {
-    static const char* const kinds[] = {"Binding loop detected", "TypeError", "ReferenceError",
-                                        "is undefined", "polish() loop"};
+    static const char* const kinds[] = {"Binding loop detected", "TypeError",        "ReferenceError",
+                                        "is undefined",          "Unable to assign", "polish() loop"};
     QStringList faults;
     for (const QString& line : lines) {
         for (const char* kind : kinds) {
