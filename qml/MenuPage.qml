@@ -13,7 +13,14 @@ Menu {
     property string presence: "online"
     // "supported", "unsupported" or "unknown": whether the server can hide one's presence.
     property string invisibleSupport: "unknown"
+
+    // Entries without a check mark keep its column free too, so that every text starts at the same place.
+    component PlainItem: MenuItem {
+        leftPadding: onlineItem.leftPadding + (onlineItem.indicator ? onlineItem.indicator.width + onlineItem.spacing : 0)
+    }
+
     MenuItem {
+        id: onlineItem
         text: qsTr("在线")
         checkable: true
         checked: menu.presence === "online"
@@ -34,9 +41,9 @@ Menu {
         onTriggered: menu.choosePresence("invisible")
     }
     MenuSeparator {}
-    MenuItem { text: qsTr("切换用户"); onTriggered: menu.switchUser() }
-    MenuItem { text: qsTr("重新登录"); onTriggered: menu.relogin() }
-    MenuItem { text: qsTr("关于Brimlo"); onTriggered: menu.about() }
+    PlainItem { text: qsTr("切换用户"); onTriggered: menu.switchUser() }
+    PlainItem { text: qsTr("重新登录"); onTriggered: menu.relogin() }
+    PlainItem { text: qsTr("关于Brimlo"); onTriggered: menu.about() }
     MenuSeparator {}
-    MenuItem { text: qsTr("退出"); onTriggered: menu.quit() }
+    PlainItem { text: qsTr("退出"); onTriggered: menu.quit() }
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 import "../../qml"
 
-// The menu's own-presence choices: invisible only where the server can hide one's presence, and said so.
+// The menu's own-presence choices: invisible only where the server can hide one's presence, and said so;
+// every entry's text starts where the others' do, with a check mark or without.
 TestCase {
     id: test
     name: "PresenceMenu"
@@ -53,5 +54,39 @@ TestCase {
         verify(item.checked)
         menu.presence = "away"
         verify(!item.checked)
+    }
+
+    // Where the entry's text is drawn, from the menu's left edge; -1 when it has none.
+    function textLeft(item) {
+        var items = [item.contentItem]
+        for (var i = 0; i < items.length; ++i) {
+            var at = items[i]
+            if (at !== item.contentItem && at.text === item.text && at.contentWidth !== undefined)
+                return at.mapToItem(menu.contentItem, 0, 0).x
+            for (var c = 0; c < at.children.length; ++c)
+                items.push(at.children[c])
+        }
+        return -1
+    }
+
+    function test_entriesLineUp() {
+        menu.open()
+        tryVerify(function () { return menu.opened })
+        waitForRendering(menu.contentItem)
+        var first = -1
+        var entries = 0
+        for (var i = 0; i < menu.count; ++i) {
+            var item = menu.itemAt(i)
+            if (!item || !item.text)
+                continue
+            var left = textLeft(item)
+            verify(left > 0, item.text)
+            if (first < 0)
+                first = left
+            compare(left, first, item.text)
+            ++entries
+        }
+        compare(entries, 7)
+        menu.close()
     }
 }
