@@ -19,7 +19,9 @@ ColumnLayout {
     Label { text: qsTr("语言"); font.bold: true }
     RadioButton { id: chinese; objectName: "chineseOption"; text: "中文" }
     RadioButton { id: english; objectName: "englishOption"; text: "English" }
-    Item { Layout.fillHeight: true }
+    // Filling the width too: without a child that fills, the page is only as wide as its widest control,
+    // and the button at its right sits at the dialog's left.
+    Item { Layout.fillWidth: true; Layout.fillHeight: true }
     Button {
         objectName: "saveLanguage"
         Layout.alignment: Qt.AlignRight

@@ -348,9 +348,19 @@ void TestLayout::nothingCoveredOrCut() {
         QVERIFY(tabs);
         const int count = tabs->property("count").toInt();
         QVERIFY(count > 1);
+        // Each page's save button sits at the same place, at the page's right.
+        QMap<int, qreal> saveRight;
+        const QString save =
+            language == QLatin1String("en") ? QStringLiteral("Save") : QStringLiteral("保存");
         for (int index = 0; index < count; ++index) {
             tabs->setProperty("currentIndex", index);
             QTest::qWait(100);
+            for (const QQuickItem* item : m_window->contentItem()->findChildren<QQuickItem*>()) {
+                if (item->inherits("QQuickButton") && item->property("text").toString() == save &&
+                    shownItem(item)) {
+                    saveRight[index] = item->mapToScene(QPointF(item->width(), 0)).x();
+                }
+            }
             QStringList faults;
             check(m_window->contentItem(), QRectF(0, 0, m_window->width(), m_window->height()), faults);
             faults.removeDuplicates();
@@ -359,6 +369,16 @@ void TestLayout::nothingCoveredOrCut() {
                                                   faults.join(QLatin1Char('\n'))));
         }
         settings->setProperty("visible", false);
+        QVERIFY2(saveRight.size() >= 3,
+                 qPrintable(QStringLiteral("save buttons on %1 pages").arg(saveRight.size())));
+        for (auto at = saveRight.cbegin(); at != saveRight.cend(); ++at) {
+            QVERIFY2(qAbs(at.value() - saveRight.first()) <= kSlack,
+                     qPrintable(QStringLiteral("page %1's save button ends at %2, page %3's at %4")
+                                    .arg(at.key())
+                                    .arg(at.value())
+                                    .arg(saveRight.firstKey())
+                                    .arg(saveRight.first())));
+        }
         expectNoQmlFaults();
         return;
     }
