@@ -23,6 +23,21 @@ Popup {
         return (row.self ? session.account.me.name : session.contacts.nameOf(row.uid)) || row.uid
     }
 
+    // "3 位成员 · 你是群主": how many, and one's own role once the room has said it.
+    function heading() {
+        var count = qsTr("%n 位成员", "", rows.length)
+        if (own.length === 0)
+            return count
+        return count + " · " + (own === "owner" ? qsTr("你是群主") : own === "admin" ? qsTr("你是管理员")
+                                : own === "member" ? qsTr("你是成员") : qsTr("你是访客"))
+    }
+
+    // A member the room does not report as present is offline, as the presence mark shows.
+    function statusText(row) {
+        return (row.affiliation === "owner" || row.affiliation === "admin" ? roleText(row.affiliation) + " · " : "")
+               + (row.present ? qsTr("在线") : qsTr("离线"))
+    }
+
     function roleText(affiliation) {
         return affiliation === "owner" ? qsTr("群主") : affiliation === "admin" ? qsTr("管理员")
              : affiliation === "member" ? qsTr("成员") : qsTr("访客")
@@ -33,8 +48,8 @@ Popup {
         spacing: Theme.gap / 2
         Label {
             Layout.fillWidth: true
-            text: qsTr("%1 位成员").arg(members.rows.length)
-                  + (members.own.length > 0 ? qsTr("，我是%1").arg(members.roleText(members.own)) : "")
+            objectName: "membersHeading"
+            text: members.heading()
             textFormat: Text.PlainText
             font.bold: true
             elide: Text.ElideRight
@@ -59,9 +74,8 @@ Popup {
                     elide: Text.ElideRight
                 }
                 Label {
-                    text: (modelData.affiliation === "owner" || modelData.affiliation === "admin"
-                           ? members.roleText(modelData.affiliation) + " · " : "")
-                          + (modelData.present ? qsTr("在群里") : qsTr("不在"))
+                    objectName: "memberStatus"
+                    text: members.statusText(modelData)
                     textFormat: Text.PlainText
                     color: Theme.muted
                     font.pixelSize: Theme.smallFont

@@ -321,24 +321,39 @@
         <translation>Visitor</translation>
     </message>
     <message>
-        <source>%1 位成员</source>
-        <translation>%1 members</translation>
-    </message>
-    <message>
-        <source>，我是%1</source>
-        <translation> · your role: %1</translation>
-    </message>
-    <message>
-        <source>在群里</source>
-        <translation>in the room</translation>
-    </message>
-    <message>
-        <source>不在</source>
-        <translation>not in the room</translation>
-    </message>
-    <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 位成员</source>
+        <translation>
+            <numerusform>%n member</numerusform>
+            <numerusform>%n members</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>你是群主</source>
+        <translation>you are the owner</translation>
+    </message>
+    <message>
+        <source>你是管理员</source>
+        <translation>you are an administrator</translation>
+    </message>
+    <message>
+        <source>你是成员</source>
+        <translation>you are a member</translation>
+    </message>
+    <message>
+        <source>你是访客</source>
+        <translation>you are a visitor</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
     </message>
 </context>
 <context>

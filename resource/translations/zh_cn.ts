@@ -321,24 +321,38 @@
         <translation>访客</translation>
     </message>
     <message>
-        <source>%1 位成员</source>
-        <translation>%1 位成员</translation>
-    </message>
-    <message>
-        <source>，我是%1</source>
-        <translation>，我是%1</translation>
-    </message>
-    <message>
-        <source>在群里</source>
-        <translation>在群里</translation>
-    </message>
-    <message>
-        <source>不在</source>
-        <translation>不在</translation>
-    </message>
-    <message>
         <source>关闭</source>
         <translation>关闭</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 位成员</source>
+        <translation>
+            <numerusform>%n 位成员</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>你是群主</source>
+        <translation>你是群主</translation>
+    </message>
+    <message>
+        <source>你是管理员</source>
+        <translation>你是管理员</translation>
+    </message>
+    <message>
+        <source>你是成员</source>
+        <translation>你是成员</translation>
+    </message>
+    <message>
+        <source>你是访客</source>
+        <translation>你是访客</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>离线</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,26 @@ private slots:
         QCOMPARE(QCoreApplication::translate(context.toUtf8(), source.toUtf8()), source);
     }
 
+    // Counts in English take the singular for one; Chinese has one form.
+    void countsFollowTheNumber_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en 1") << "en" << 1 << "1 member";
+        QTest::newRow("en 3") << "en" << 3 << "3 members";
+        QTest::newRow("en 0") << "en" << 0 << "0 members";
+        QTest::newRow("zh 1") << "zh" << 1 << QStringLiteral("1 位成员");
+        QTest::newRow("zh 3") << "zh" << 3 << QStringLiteral("3 位成员");
+    }
+    void countsFollowTheNumber() {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        Translator::instance()->load(language);
+        QCOMPARE(QCoreApplication::translate("GroupMembers", "%n 位成员", nullptr, count), text);
+        Translator::instance()->load(QStringLiteral("zh"));
+    }
+
     void chineseTrayEntries_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("chinese");
