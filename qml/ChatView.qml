@@ -69,7 +69,10 @@ Rectangle {
 
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: titleRow.implicitHeight + Theme.gap
+            // From the controls in the row, not the row's own implicitHeight: reading a layout's implicit size
+            // lays it out on the spot, and its width follows this bar's.
+            implicitHeight: Math.max(findButton.implicitHeight, titleName.implicitHeight
+                                     + (partnerPresence.visible ? partnerPresence.implicitHeight : 0)) + Theme.gap
             color: "white"
             border.color: Theme.line
             RowLayout {
@@ -91,6 +94,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 0
                     Label {
+                        id: titleName
                         Layout.fillWidth: true
                         text: view.chats.openName
                         textFormat: Text.PlainText
@@ -100,6 +104,7 @@ Rectangle {
                     }
                     // The partner's presence, as the contact list shows it.
                     Label {
+                        id: partnerPresence
                         objectName: "partnerPresence"
                         Layout.fillWidth: true
                         readonly property string status: !view.group && view.session && view.session.presence
@@ -113,6 +118,7 @@ Rectangle {
                     }
                 }
                 IconButton {
+                    id: findButton
                     objectName: "findButton"
                     iconName: "search"
                     text: qsTr("查找聊天记录")

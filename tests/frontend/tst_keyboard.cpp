@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include "app/translator.h"
+#include "support/logcapture.h"
+#include "support/qmlfaults.h"
 #include "support/realfrontend.h"
 #include "support/testenvironment.h"
 
@@ -192,6 +194,7 @@ class TestKeyboard : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void tabReachesEveryControlWithAName_data();
     void tabReachesEveryControlWithAName();
     void escapeCloses_data();
@@ -212,11 +215,13 @@ private:
     void openConversation();
     QStringList walk(QQuickItem* root, const QString& language);
 
+    std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<RealFrontEnd> m_frontEnd;
     QQuickWindow* m_window = nullptr;
 };
 
 void TestKeyboard::initTestCase() {
+    m_log = std::make_unique<LogCapture>();
     m_frontEnd = std::make_unique<RealFrontEnd>();
     QVERIFY(m_frontEnd->load());
     m_window = m_frontEnd->window();
@@ -227,6 +232,16 @@ void TestKeyboard::initTestCase() {
 
 void TestKeyboard::cleanupTestCase() {
     m_frontEnd.reset();
+    const QStringList faults = qmlfaults::in(m_log->lines());
+    m_log.reset();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// What the front end wrote about its faults during a case (a binding loop, a script error) fails it.
+void TestKeyboard::cleanup() {
+    const QStringList faults = qmlfaults::in(m_log->lines());
+    m_log->clear();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 // A group with a file and a text from a member, a one-to-one conversation with an unread message, and one

@@ -147,6 +147,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void opensWithinTheAvailableScreen();
+    void growsToAUsualWindow();
     void nothingCoveredOrCut_data();
     void nothingCoveredOrCut();
 
@@ -241,6 +242,30 @@ void TestLayout::opensWithinTheAvailableScreen() {
                                                         .arg(available.height())));
     QVERIFY(m_window->minimumWidth() <= available.width());
     QVERIFY(m_window->minimumHeight() <= available.height());
+}
+
+// Logged in at the size the window opened with, then made as large as people often have it: the
+// conversation's title bar once looped over its own height there.
+void TestLayout::growsToAUsualWindow() {
+    const QSize usual(1100, 760);
+    const QSize available = m_window->screen()->availableGeometry().size();
+    if (available.width() < usual.width() || available.height() < usual.height()) {
+        QSKIP("the screen is smaller than the usual window");
+    }
+    showMainPanel();
+    QTest::qWait(200);
+    Translator::instance()->load(QStringLiteral("zh"));
+    m_window->resize(usual);
+    QTRY_COMPARE(m_window->size(), usual);
+    QTest::qWait(300);
+    QCOMPARE(named("mainWindow")->property("narrow").toBool(), false);
+    QVERIFY(shownItem("chatView"));
+    QStringList faults;
+    check(m_window->contentItem(), QRectF(0, 0, m_window->width(), m_window->height()), faults);
+    faults.removeDuplicates();
+    saveShot(QStringLiteral("usual window"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    expectNoQmlFaults();
 }
 
 // The main panel as after a login, with what takes most room: a long name and signature, unread counts,
