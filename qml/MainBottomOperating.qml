@@ -9,7 +9,7 @@ Rectangle {
     signal workbench()
     signal createGroup()
     signal about()
-    implicitHeight: grid.implicitHeight + 2
+    implicitHeight: grid.implicitHeight + 4
     color: "white"
     border.color: Theme.line
 
@@ -21,13 +21,13 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.margins: 1
+        anchors.margins: 2
         columns: bottom.oneRowWidth <= width ? 4 : 2
-        columnSpacing: 0
-        rowSpacing: 0
-        ToolButton { id: settingsButton; Layout.fillWidth: true; text: qsTr("设置"); onClicked: bottom.settings() }
-        ToolButton { id: workbenchButton; Layout.fillWidth: true; text: qsTr("OA工作台"); onClicked: bottom.workbench() }
-        ToolButton { id: groupButton; Layout.fillWidth: true; text: qsTr("创建群"); onClicked: bottom.createGroup() }
-        ToolButton { id: aboutButton; Layout.fillWidth: true; text: qsTr("关于"); onClicked: bottom.about() }
+        columnSpacing: 2
+        rowSpacing: 2
+        BarButton { id: settingsButton; Layout.fillWidth: true; text: qsTr("设置"); onClicked: bottom.settings() }
+        BarButton { id: workbenchButton; Layout.fillWidth: true; text: qsTr("OA工作台"); onClicked: bottom.workbench() }
+        BarButton { id: groupButton; Layout.fillWidth: true; text: qsTr("创建群"); onClicked: bottom.createGroup() }
+        BarButton { id: aboutButton; Layout.fillWidth: true; text: qsTr("关于"); onClicked: bottom.about() }
     }
 }
