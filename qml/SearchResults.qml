@@ -27,19 +27,20 @@ KeyboardList {
         width: ListView.view.width
         focusPolicy: Qt.NoFocus
         onClicked: results.openRow(index)
-        Accessible.name: model.name
+        // The roles read undefined for a moment while the results are cleared under a row.
+        Accessible.name: model.name || ""
         Component.onCompleted: if (model.kind !== "group" && results.presence) results.presence.watch(model.cid)
         contentItem: RowLayout {
             spacing: Theme.gap
             Avatar {
-                name: model.name
+                name: model.name || ""
                 group: model.kind === "group"
                 presence: !group && results.presence && results.presence.revision >= 0
                           ? results.presence.statusOf(model.cid) : ""
             }
             Label {
                 Layout.fillWidth: true
-                text: model.name
+                text: model.name || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
             }

@@ -26,6 +26,14 @@ QtObject {
         function loginWebServer(url) { urls.push(url) }
     }
 
+    // The OA user list: a test answers the requests with sigReplyMessage.
+    property QtObject userInfo: QtObject {
+        signal sigReplyMessage(string strMsg)
+        property var requests: []
+        function getUserInfo(cookie, url, flag) { requests.push(url) }
+        function sendSignatureToServer(url, cookie, flag) { requests.push(url) }
+    }
+
     property QtObject imLogin: QtObject {
         signal sigGetConReason(string strReason)
         signal sigGetLoginTime(string strTime, int iUserId)
@@ -43,16 +51,6 @@ QtObject {
         signal sigReplyMessage(string strMsg, int bFlag)
         property var logouts: []
         function logoutServer(url, session, flag) { logouts.push([url, session, flag]) }
-    }
-
-    property QtObject userInfo: QtObject {
-        signal sigReplyMessage(string strMsg, int flag)
-        property var requests: []
-        property var signatures: []
-        function getUserInfo(session, url, flag) { requests.push([url, flag]) }
-        // The URL first here: the reverse of getUserInfo.
-        // The URL first here: the reverse of getUserInfo.
-        function sendSignatureToServer(url, session, flag) { signatures.push([url, flag]) }
     }
 
     property QtObject clientVersion: QtObject {
