@@ -26,13 +26,9 @@ QtObject {
         function loginWebServer(url) { urls.push(url) }
     }
 
-    // The OA user list: a test answers the requests with sigReplyMessage.
-    property QtObject userInfo: QtObject {
-        signal sigReplyMessage(string strMsg)
-        property var requests: []
-        function getUserInfo(cookie, url, flag) { requests.push(url) }
-        function sendSignatureToServer(url, cookie, flag) { requests.push(url) }
-    }
+    // No OA user information here: the session is taken as live and the contacts stay empty, as with a
+    // back end that lacks the object.
+    property QtObject userInfo: null
 
     property QtObject imLogin: QtObject {
         signal sigGetConReason(string strReason)
