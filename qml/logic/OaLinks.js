@@ -8,6 +8,19 @@ function isOaPage(address, oaBaseUrl) {
     return own.length > 0 && Logic.isHttpUrl(address) && Logic.origin(address) === own
 }
 
+// The path of a web address ("/" when it names none), without query and fragment; "" when it is not one.
+function pathOf(address) {
+    var match = /^https?:\/\/[^\/?#]*([^?#]*)/i.exec(String(address || "").trim())
+    return match ? (match[1].length > 0 ? match[1] : "/") : ""
+}
+
+// Whether the address shows the page at pageAddress: same origin and path, whatever the query says.
+function samePage(address, pageAddress) {
+    var own = Logic.origin(pageAddress)
+    return own.length > 0 && Logic.isHttpUrl(address) && Logic.origin(address) === own
+        && pathOf(address) === pathOf(pageAddress)
+}
+
 // The address with the user's session as its JSESSIONID1 query parameter. A session id already in the
 // address (someone else's) is taken out first: the browser reads the first one it finds.
 function withSession(address, sessionId) {

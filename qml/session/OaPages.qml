@@ -25,17 +25,33 @@ QtObject {
             open()
     }
 
-    function openGroupAdmin(room, add) {
+    readonly property string workbenchPath: "/pages/home"
+    // Whether a page of this session was shown: OA pages leave the session in the web engine's cookies.
+    property bool pagesShown: false
+    // Clears the web engine's cookies; made when first needed.
+    property var cookieCleaner: null
+
+    // An OA web window; addressOf() composes its address once the session is live. Downloads from its
+    // pages go to the browser's download list, which exists only once the browser entry does.
+    function openWindow(addressOf, title) {
         if (!backend.webRunPlatform)
             return false
-        adminRoom = room
-        var title = add ? qsTr("添加群成员") : qsTr("移出群成员")
+        backend.browserEntry()
         whenSessionLive(function () {
-            backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/groups", { "JSESSIONID1": account.sessionId, "room": room,
-                                                                                 "action": add ? "add" : "del" }),
-                                                title, false)
+            backend.webRunPlatform._vNewWindows(addressOf(), title, false)
+            pages.pagesShown = true
         })
         return true
+    }
+
+    function openGroupAdmin(room, add) {
+        var opened = openWindow(function () {
+            return account.oaUrl("/pages/groups", { "JSESSIONID1": account.sessionId, "room": room,
+                                                    "action": add ? "add" : "del" })
+        }, add ? qsTr("添加群成员") : qsTr("移出群成员"))
+        if (opened)
+            adminRoom = room
+        return opened
     }
 
     // Only the answer to a page this session opened counts; the ids are reduced to "12,34,".
@@ -50,24 +66,23 @@ QtObject {
     }
 
     function openWorkbench() {
-        if (!backend.webRunPlatform)
-            return false
-        var title = qsTr("OA工作台")
-        whenSessionLive(function () {
-            backend.webRunPlatform._vNewWindows(account.oaUrl("/pages/home", { "JSESSIONID1": account.sessionId }),
-                                                title, false)
-        })
-        return true
+        return openWindow(function () {
+            return account.oaUrl(workbenchPath, { "JSESSIONID1": account.sessionId })
+        }, qsTr("OA工作台"))
     }
 
-    // A link in a message: a page of the OA server opens in the client's tabbed browser, logged in; any
-    // other address in the user's own browser. Returns where it went ("browser" or "system").
+    // A link in a message: the workbench opens in its web window (its page talks to the client), any other
+    // page of the OA server in the client's tabbed browser, logged in; any other address in the user's own
+    // browser. Returns where it went ("window", "browser" or "system").
     function openLink(address) {
-        var browser = account.sessionId.length > 0 && OaLinks.isOaPage(address, account.oaBaseUrl)
-                      ? backend.browserEntry() : null
+        var loggedIn = account.sessionId.length > 0
+        if (loggedIn && OaLinks.samePage(address, account.oaUrl(workbenchPath)) && openWorkbench())
+            return "window"
+        var browser = loggedIn && OaLinks.isOaPage(address, account.oaBaseUrl) ? backend.browserEntry() : null
         if (browser) {
             whenSessionLive(function () {
                 browser._vNewWindows_ZELKbrowser(OaLinks.withSession(address, account.sessionId), "Brimlo导航", false)
+                pages.pagesShown = true
             })
             return "browser"
         }
@@ -86,10 +101,18 @@ QtObject {
     }
 
     // The pages were opened with the session that ends here: none stays on screen for the next user.
+    // The session the pages kept as a cookie goes too.
     function clear() {
         adminRoom = ""
         if (backend && backend.webRunPlatform && backend.webRunPlatform.closeAllWindows)
             backend.webRunPlatform.closeAllWindows()
+        if (pagesShown) {
+            if (!cookieCleaner)
+                cookieCleaner = backend.make("LoginWebServer")
+            if (cookieCleaner)
+                cookieCleaner.deleteSeseions()
+            pagesShown = false
+        }
     }
 
     // The web channel's signal has unnamed parameters, which a Connections handler cannot take.

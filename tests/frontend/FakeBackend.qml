@@ -23,7 +23,9 @@ QtObject {
     property QtObject webLogin: QtObject {
         signal sigReplyMessage(string strMsg)
         property var urls: []
+        property int cookiesCleared: 0
         function loginWebServer(url) { urls.push(url) }
+        function deleteSeseions() { cookiesCleared += 1 }
     }
 
     // No OA user information here: the session is taken as live and the contacts stay empty, as with a
@@ -161,7 +163,8 @@ QtObject {
         property var opened: []
         function _vNewWindows_ZELKbrowser(url, title, fullScreen) { opened.push([url, fullScreen]) }
     }
-    function browserEntry() { return browser }
+    property int browserEntries: 0
+    function browserEntry() { browserEntries += 1; return browser }
 
     property QtObject download: QtObject {
         signal signalDownloadProcess(var received, var total)

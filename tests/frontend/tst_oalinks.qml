@@ -24,6 +24,23 @@ TestCase {
         compare(OaLinks.isOaPage(data.address, data.oa), data.page)
     }
 
+    function test_samePage_data() {
+        var home = "http://oa.example:8080/pages/home?JSESSIONID1=S"
+        return [
+            { tag: "bare", address: "http://oa.example:8080/pages/home", same: true },
+            { tag: "query and fragment aside", address: "http://OA.example:8080/pages/home?JSESSIONID1=T&x=1#a", same: true },
+            { tag: "other page", address: "http://oa.example:8080/pages/homework", same: false },
+            { tag: "below it", address: "http://oa.example:8080/pages/home/x", same: false },
+            { tag: "other server", address: "http://oa.example:8081/pages/home", same: false },
+            { tag: "user part before the host", address: "http://oa.example:8080@evil.example/pages/home", same: false },
+            { tag: "not a web address", address: "file:///pages/home", same: false }
+        ].map(function (row) { row.page = home; return row })
+    }
+
+    function test_samePage(data) {
+        compare(OaLinks.samePage(data.address, data.page), data.same)
+    }
+
     function test_withSession_data() {
         return [
             { tag: "no query", address: "http://oa/a", result: "http://oa/a?JSESSIONID1=S1" },

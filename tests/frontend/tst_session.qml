@@ -455,11 +455,26 @@ TestCase {
                 ["first", "answer", "second", "last"])
     }
 
-    // The workbench page answers through the web channel, which only the client's web windows have.
-    function test_workbenchOpensInAWebWindow() {
+    // The workbench page answers through the web channel, which only the client's web windows have: the
+    // button and a link to it in a message open it there, with the own session. Downloads from a web window
+    // need the browser's download list, so the browser entry is made first.
+    function test_workbenchOpensInAWebWindow_data() {
+        return [
+            { tag: "button", link: "" },
+            { tag: "link", link: "http://127.0.0.1:8080/pages/home" },
+            { tag: "link with someone's session", link: "http://127.0.0.1:8080/pages/home?JSESSIONID1=theirs#x" }
+        ]
+    }
+
+    function test_workbenchOpensInAWebWindow(data) {
         logIn()
-        verify(session.oa.openWorkbench())
+        if (data.link.length > 0)
+            compare(session.oa.openLink(data.link), "window")
+        else
+            verify(session.oa.openWorkbench())
         compare(fake.webRunPlatform.opened, ["http://127.0.0.1:8080/pages/home?JSESSIONID1=0123456789abcdef0123456789abcdef"])
+        compare(fake.browser.opened, [])
+        verify(fake.browserEntries > 0)
     }
 
     // A link to the OA server opens in the client's browser with the user's own session, never with one that
@@ -536,6 +551,27 @@ TestCase {
         session.logout(data.forget)
         compare(fake.webRunPlatform.closedAll, 1)
         compare(fake.webRunPlatform.opened, [])
+    }
+
+    // OA pages keep the session as a cookie of the web engine; it goes with the session, so the next user's
+    // pages are never answered for the last one. Without a page shown the engine is left alone.
+    function test_sessionCookiesGoWithTheSession_data() {
+        return [
+            { tag: "nothing shown", open: function () {}, cleared: 0 },
+            { tag: "web window", open: function () { session.oa.openWorkbench() }, cleared: 1 },
+            { tag: "browser", open: function () { session.oa.openLink("http://127.0.0.1:8080/notice/1") }, cleared: 1 }
+        ]
+    }
+
+    function test_sessionCookiesGoWithTheSession(data) {
+        logIn()
+        var before = fake.webLogin.cookiesCleared
+        data.open()
+        session.logout(false)
+        compare(fake.webLogin.cookiesCleared - before, data.cleared)
+        logIn()
+        session.logout(true)
+        compare(fake.webLogin.cookiesCleared - before, data.cleared)
     }
 
     function test_groupPageAnswerChangesMembersOfThatRoomOnly() {

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,15 @@
 #include "tools/devoa/httpserver.h"
 #include "tools/devoa/multipart.h"
 #include "tools/devoa/oaservice.h"
+
+namespace {
+
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+}  // namespace
 
 namespace {
 
@@ -81,6 +91,8 @@ private slots:
     void signatureIsStoredAndLimited();
     void versionNeedsNoSession();
     void groupPageEscapesNamesAndCallsTheClient();
+    void pagesKeepTheSessionInTheBrowser_data();
+    void pagesKeepTheSessionInTheBrowser();
     void sanitizedFileNames_data();
     void sanitizedFileNames();
     void malformedRequestsAreRefused();
@@ -116,6 +128,8 @@ private:
 };
 
 void TestDevOaServer::initTestCase() {
+    // Each request names its session itself; the cookies pages leave are looked at, not kept.
+    m_network.setCookieJar(new NoCookieJar);
     const struct {
         const char* login;
         const char* uid;
@@ -510,6 +524,79 @@ void TestDevOaServer::groupPageEscapesNamesAndCallsTheClient() {
     QVERIFY(!page.contains(QStringLiteral("value=\"1\"")));  // not oneself
     get(QStringLiteral("/pages/groups?room=r"), QByteArray(), &status);
     QCOMPARE(status, 401);
+}
+
+// A page opened with the session in its address leaves the session as a cookie, so that the pages it
+// links to (and addresses typed in the browser) are answered for the same user; a session named in the
+// address wins over a cookie an earlier session left behind.
+void TestDevOaServer::pagesKeepTheSessionInTheBrowser_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("cookieOf");  // whose session the cookie holds ("" none, "old" an ended one)
+    QTest::addColumn<QString>("queryOf");   // whose session the address names
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("home by address") << "/pages/home"
+                                     << ""
+                                     << "alice" << 200 << "Alice，您好";
+    QTest::newRow("notice by cookie") << "/pages/notice?id=2"
+                                      << "alice"
+                                      << "" << 200 << "办公楼空调检修安排";
+    QTest::newRow("address wins") << "/pages/home"
+                                  << "alice"
+                                  << "carol" << 200 << "Carol，您好";
+    QTest::newRow("ended cookie, new address") << "/pages/home"
+                                               << "old"
+                                               << "carol" << 200 << "Carol，您好";
+    QTest::newRow("ended cookie alone") << "/pages/home"
+                                        << "old"
+                                        << "" << 401 << "会话已失效";
+    QTest::newRow("unknown notice") << "/pages/notice?id=9"
+                                    << "alice"
+                                    << "" << 404 << "";
+    QTest::newRow("attachment") << "/pages/attachment?id=3"
+                                << "alice"
+                                << "" << 200 << "新版 OA 使用说明";
+}
+
+void TestDevOaServer::pagesKeepTheSessionInTheBrowser() {
+    QFETCH(QString, address);
+    QFETCH(QString, cookieOf);
+    QFETCH(QString, queryOf);
+    QFETCH(int, status);
+    QFETCH(QString, shows);
+    const auto sessionOf = [this](const QString& who) {
+        if (who != QLatin1String("old")) {
+            return loginAs(who);
+        }
+        const QByteArray ended = loginAs(QStringLiteral("bob"));
+        get(QStringLiteral("/logout"), ended);
+        return ended;
+    };
+    QUrl url(m_base + address);
+    const QByteArray named = queryOf.isEmpty() ? QByteArray() : sessionOf(queryOf);
+    if (!named.isEmpty()) {
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("JSESSIONID1"), QString::fromLatin1(named));
+        url.setQuery(query);
+    }
+    QNetworkRequest request(url);
+    const QByteArray cookie = cookieOf.isEmpty() ? QByteArray() : sessionOf(cookieOf);
+    if (!cookie.isEmpty()) {
+        request.setRawHeader("Cookie", "JSESSIONID1=" + cookie);
+    }
+    QNetworkReply* reply = m_network.get(request);
+    int answered = 0;
+    const QString body = QString::fromUtf8(finish(reply, &answered));
+    QCOMPARE(answered, status);
+    QVERIFY2(body.contains(shows), qPrintable(body.left(300)));
+    if (status == 200) {
+        const QByteArray kept = named.isEmpty() ? cookie : named;
+        QCOMPARE(reply->rawHeader("Set-Cookie"), "JSESSIONID1=" + kept + "; Path=/; HttpOnly");
+    }
+    if (address.startsWith(QLatin1String("/pages/attachment"))) {
+        QCOMPARE(reply->rawHeader("Content-Disposition"),
+                 "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(QStringLiteral("OA使用说明.txt")));
+    }
 }
 
 void TestDevOaServer::sanitizedFileNames_data() {

@@ -110,11 +110,15 @@ OaService::OaService(ServiceConfig config) : m_config(std::move(config)) {
     QDir().mkpath(m_config.dataFolder + QStringLiteral("/files"));
 }
 
+// A session named in the address wins over the cookie: a page opened with a new session must not
+// answer for a cookie an earlier session left in the browser.
+QString OaService::sessionId(const HttpRequest& request) {
+    const QString named = request.queryValue(QStringLiteral("JSESSIONID1"));
+    return named.isEmpty() ? QString::fromLatin1(request.cookie("JSESSIONID1")) : named;
+}
+
 QString OaService::sessionUser(const HttpRequest& request) const {
-    QString id = QString::fromLatin1(request.cookie("JSESSIONID1"));
-    if (id.isEmpty()) {
-        id = request.queryValue(QStringLiteral("JSESSIONID1"));
-    }
+    const QString id = sessionId(request);
     return id.isEmpty() ? QString() : m_sessions.value(id);
 }
 
@@ -145,13 +149,12 @@ HttpResponse OaService::handle(const HttpRequest& request) {
         if (uid.isEmpty()) {
             return HttpResponse::withBody(pages::expired(), "text/html;charset=UTF-8", 401);
         }
-        if (path == "/pages/groups") {
-            return groupPage(request, uid);
-        }
-        if (path == "/pages/home") {
-            return homePage(request, uid);
-        }
-        return HttpResponse::error(404, "Not Found");
+        HttpResponse response = page(request, uid);
+        // As an OA server does: the session stays with the browser, so that links and typed addresses
+        // on the server's pages are answered for the same user.
+        response.headers.append(
+            {"Set-Cookie", "JSESSIONID1=" + sessionId(request).toLatin1() + "; Path=/; HttpOnly"});
+        return response;
     }
     if (uid.isEmpty()) {
         return failure(QStringLiteral("会话已失效，请重新登录"), 401);
@@ -525,9 +528,27 @@ HttpResponse OaService::groupPage(const HttpRequest& request, const QString& uid
                                   "text/html;charset=UTF-8");
 }
 
-HttpResponse OaService::homePage(const HttpRequest& request, const QString& uid) {
-    Q_UNUSED(request)
-    return HttpResponse::withBody(pages::home(m_config.accounts.byUid(uid)->name), "text/html;charset=UTF-8");
+HttpResponse OaService::page(const HttpRequest& request, const QString& uid) {
+    const QByteArray& path = request.path;
+    if (path == "/pages/groups") {
+        return groupPage(request, uid);
+    }
+    if (path == "/pages/home") {
+        return HttpResponse::withBody(pages::home(m_config.accounts.byUid(uid)->name),
+                                      "text/html;charset=UTF-8");
+    }
+    const int id = request.queryValue(QStringLiteral("id")).toInt();
+    if (path == "/pages/notice" && !pages::noticePage(id).isEmpty()) {
+        return HttpResponse::withBody(pages::noticePage(id), "text/html;charset=UTF-8");
+    }
+    if (path == "/pages/attachment" && !pages::attachment(id).isEmpty()) {
+        HttpResponse response = HttpResponse::withBody(pages::attachment(id), "text/plain;charset=UTF-8");
+        response.headers.append(
+            {"Content-Disposition",
+             "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(pages::attachmentName(id))});
+        return response;
+    }
+    return HttpResponse::error(404, "Not Found");
 }
 
 }  // namespace devoa

@@ -59,6 +59,7 @@ private:
         QList<QString> order;  // oldest first, to drop the oldest beyond the limit
     };
 
+    static QString sessionId(const HttpRequest& request);
     QString sessionUser(const HttpRequest& request) const;
     QString conversationOf(const Message& message, const QString& uid) const;
     bool visibleTo(const Message& message, const QString& uid) const;
@@ -78,7 +79,7 @@ private:
     HttpResponse download(const HttpRequest& request);
     HttpResponse version();
     HttpResponse groupPage(const HttpRequest& request, const QString& uid);
-    HttpResponse homePage(const HttpRequest& request, const QString& uid);
+    HttpResponse page(const HttpRequest& request, const QString& uid);
 
     ServiceConfig m_config;
     QString m_baseUrl;

@@ -20,8 +20,13 @@ QString htmlEscaped(const QString& text);
 // the chosen ids as "12,34," and their names joined by "、".
 QByteArray groupMembers(const QString& room, const QString& roomName, bool remove,
                         const QList<Person>& people);
-// A small portal page for the signed-in user.
+// A small portal page for the signed-in user: the notices (links), one of them in a new window.
 QByteArray home(const QString& userName);
+// Notice 1, 2 or 3 with a link to its attachment; empty for any other id.
+QByteArray noticePage(int id);
+// The attachment of a notice and its file name; empty for an unknown id.
+QByteArray attachment(int id);
+QString attachmentName(int id);
 QByteArray expired();
 
 }  // namespace devoa::pages
