@@ -2,7 +2,9 @@
 #include "web/logging.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QWebEngineDownloadItem>
 
 #include "local/dialogs.h"
@@ -13,6 +15,19 @@
 namespace {
 
 const char* const handledProperty = "brimloDownloadHandled";
+
+// With no folder remembered the proposal is a bare name, which a file dialog would place in the
+// program's working folder: the user's download folder (or documents folder) takes its place.
+QString inUserFolder(const QString& proposal) {
+    if (!QFileInfo(proposal).isRelative()) {
+        return proposal;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    return QDir(folder).filePath(proposal);
+}
 
 }  // namespace
 
@@ -39,9 +54,10 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) 
     qCDebug(lcWeb).noquote() << "downloadRequested";
 
     const QString suggested =
-        FileIo::proposedSavePath(FileIo().readinifilepath(), download->downloadFileName());
-    const QString path =
-        Dialogs::current().getSaveFileName(this, QStringLiteral("保存为"), suggested, QString());
+        inUserFolder(FileIo::proposedSavePath(FileIo().readinifilepath(), download->downloadFileName()));
+    // While the list is hidden the dialog goes over the window the download came from.
+    const QString path = Dialogs::current().getSaveFileName(isVisible() ? this : nullptr,
+                                                            QStringLiteral("保存为"), suggested, QString());
     qCDebug(lcWeb).noquote() << "fileSaveNewPath:" << suggested << "path:" << path;
     if (path.isEmpty()) {
         return;

@@ -13,10 +13,14 @@ public:
     QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
     QString fileAnswer;       // for the save and open file dialogs
     QString directoryAnswer;  // for the folder dialog
+    QList<QWidget*> parents;  // of the save and open file dialogs, in order
     // Answers the caller's own modal dialogs (forms): may fill them in; returns the result code.
     std::function<int(QDialog*)> dialogAnswer = [](QDialog*) { return int(QDialog::Rejected); };
 
-    void clear() { calls.clear(); }
+    void clear() {
+        calls.clear();
+        parents.clear();
+    }
 
     void about(QWidget*, const QString& title, const QString& text) override {
         calls << QStringLiteral("about|%1|%2").arg(title, text);
@@ -41,12 +45,16 @@ public:
         calls << QStringLiteral("question|%1|%2").arg(title, text);
         return questionAnswer;
     }
-    QString getSaveFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString&) override {
         calls << QStringLiteral("save|%1|%2").arg(caption, dir);
+        parents << parent;
         return fileAnswer;
     }
-    QString getOpenFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString&) override {
         calls << QStringLiteral("open|%1|%2").arg(caption, dir);
+        parents << parent;
         return fileAnswer;
     }
     QString getExistingDirectory(QWidget*, const QString& caption, const QString& dir) override {

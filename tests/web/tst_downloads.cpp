@@ -134,10 +134,15 @@ private slots:
         QCOMPARE(list.windowTitle(), QStringLiteral("下载中心 [双击打开文件夹]"));
         QVERIFY(list.zeroItemsLabel()->isVisibleTo(&list));
 
+        // Nothing remembered yet: the user's download folder, not the program's working folder.
+        const QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        QVERIFY(QDir().mkpath(downloads.path()));
         dialogs.fileAnswer = target.filePath(QStringLiteral("saved-report.txt"));
         QPointer<QWebEngineDownloadItem> report = download(QUrl(server.url(QStringLiteral("/report"))));
         QVERIFY(report);
-        QCOMPARE(dialogs.calls, QStringList{QStringLiteral("save|保存为|report.txt")});
+        QCOMPARE(dialogs.calls,
+                 QStringList{QStringLiteral("save|保存为|%1").arg(downloads.filePath("report.txt"))});
+        QCOMPARE(dialogs.parents, QList<QWidget*>{nullptr});
         QTRY_COMPARE_WITH_TIMEOUT(report->state(), QWebEngineDownloadItem::DownloadCompleted, 20000);
         QFile saved(dialogs.fileAnswer);
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -162,6 +167,7 @@ private slots:
         QVERIFY(next);
         QCOMPARE(dialogs.calls,
                  QStringList{QStringLiteral("save|保存为|%1").arg(target.filePath("second.txt"))});
+        QCOMPARE(dialogs.parents, QList<QWidget*>{&list});
         QTRY_COMPARE_WITH_TIMEOUT(next->state(), QWebEngineDownloadItem::DownloadCompleted, 20000);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(row(list, 0)->download(), next.data());
