@@ -52,6 +52,13 @@ Rectangle {
                 page.fill()
             page.shownState = state
         }
+        // Most often the password was wrong: typing replaces it.
+        function onLoginErrorChanged() {
+            if (page.account.loginError.length > 0 && page.account.state === "out") {
+                password.selectAll()
+                password.forceActiveFocus()
+            }
+        }
     }
 
     Flickable {
@@ -166,6 +173,18 @@ Rectangle {
                     highlighted: true
                     enabled: page.account.state === "out"
                     onClicked: page.submit()
+                }
+                // A server that takes its time need not be waited for.
+                Button {
+                    objectName: "cancelLogin"
+                    Layout.fillWidth: true
+                    visible: page.account.state === "web"
+                    text: qsTr("取消登录")
+                    flat: true
+                    onClicked: {
+                        page.account.failLogin("")
+                        password.forceActiveFocus()
+                    }
                 }
                 Label {
                     id: serverLabel

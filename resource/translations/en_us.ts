@@ -413,6 +413,10 @@
         <translation>Logging in…</translation>
     </message>
     <message>
+        <source>取消登录</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>登录</source>
         <translation>Log in</translation>
     </message>

@@ -412,6 +412,10 @@
         <translation>正在登录…</translation>
     </message>
     <message>
+        <source>取消登录</source>
+        <translation>取消登录</translation>
+    </message>
+    <message>
         <source>登录</source>
         <translation>登录</translation>
     </message>

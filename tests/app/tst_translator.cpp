@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -128,6 +130,37 @@ private slots:
         QCOMPARE(QCoreApplication::translate(c.constData(), text.constData()), source);
         Translator::instance()->load(QStringLiteral("zh"));
         QCOMPARE(QCoreApplication::translate(c.constData(), text.constData()), chinese);
+    }
+
+    // Every Chinese text the pages pass to qsTr has an English form; one left out stays Chinese in an
+    // English client.
+    void everyPageTextHasAnEnglishForm() {
+        const QRegularExpression call(QStringLiteral("qsTr\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        Translator::instance()->load(QStringLiteral("en"));
+        QStringList missing;
+        int texts = 0;
+        QDirIterator files(QStringLiteral(BRIMLO_SOURCE_DIR "/qml"),
+                           {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray context = QFileInfo(file.fileName()).completeBaseName().toUtf8();
+            QRegularExpressionMatchIterator found = call.globalMatch(QString::fromUtf8(file.readAll()));
+            while (found.hasNext()) {
+                QString source = found.next().captured(1);
+                source.replace(QLatin1String("\\n"), QLatin1String("\n"))
+                    .replace(QLatin1String("\\\""), QLatin1String("\""));
+                ++texts;
+                if (source.contains(han) && QCoreApplication::translate(context, source.toUtf8()) == source) {
+                    missing << QString::fromUtf8(context) + QStringLiteral(": ") + source;
+                }
+            }
+        }
+        Translator::instance()->load(QStringLiteral("zh"));
+        QVERIFY(texts > 100);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
 
     void everyLoadSignals() {

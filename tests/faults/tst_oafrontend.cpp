@@ -132,6 +132,7 @@ private slots:
     void pictureFaults_data();
     void pictureFaults();
     void downloadsQueuedAtLogoutDoNotHoldTheNextSession();
+    void stalledLoginCanBeCancelled();
     void lateAnswerToATimedOutLoginIsIgnored();
 
 private:
@@ -309,6 +310,8 @@ void TestOaFrontEnd::loginFaults() {
     QVERIFY(item("password")->property("enabled").toBool());
     QVERIFY(item("loginButton")->property("enabled").toBool());
     QCOMPARE(item("loginButton")->property("text").toString(), QStringLiteral("登录"));
+    // Typing again replaces the password.
+    QCOMPARE(item("password")->property("selectedText").toString(), QStringLiteral("pw"));
 
     // The form works again once the server does.
     feature("account")->setProperty("loginTimeoutMs", 15000);
@@ -453,6 +456,28 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
 
 // A slow server answers the first attempt only after the user has tried again: the second attempt's own
 // answer decides.
+// A login the server does not answer can be given up at once; its late answer changes nothing.
+void TestOaFrontEnd::stalledLoginCanBeCancelled() {
+    FakeOaReply slowWelcome = FakeOaReply::json(loginReply(m_prosody.port()));
+    slowWelcome.delayMs = 2000;
+    m_server->queueReply("/login", slowWelcome);
+    clickLogin();
+    QCOMPARE(state("account", "state").toString(), QStringLiteral("web"));
+    QObject* cancel = item("cancelLogin");
+    QVERIFY(cancel && cancel->property("visible").toBool());
+    QVERIFY(!item("loginButton")->property("enabled").toBool());
+
+    QMetaObject::invokeMethod(cancel, "clicked");
+    QCOMPARE(state("account", "state").toString(), QStringLiteral("out"));
+    QVERIFY(!item("loginError")->property("visible").toBool());
+    QVERIFY(!cancel->property("visible").toBool());
+    QVERIFY(item("loginButton")->property("enabled").toBool());
+    QVERIFY(item("password")->property("enabled").toBool());
+    QTest::qWait(2500);
+    QCOMPARE(state("account", "state").toString(), QStringLiteral("out"));
+    logIn();
+}
+
 void TestOaFrontEnd::lateAnswerToATimedOutLoginIsIgnored() {
     FakeOaReply lateRefusal = FakeOaReply::json(R"({"flag":false,"msg":"用户名或密码错误"})");
     lateRefusal.delayMs = 3000;
