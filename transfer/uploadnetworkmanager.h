@@ -11,6 +11,8 @@ public:
     using OaNetworkManager::OaNetworkManager;
 
 protected:
+    // An upload may take as long as the file needs; the manager's idle limit bounds it instead.
+    int replyDeadlineMs() const override { return 0; }
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override;
 };

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QVariant>
 #include <atomic>
 
@@ -11,6 +12,7 @@
 namespace {
 
 std::atomic<qint64> maxBytes{replylimit::kDefaultMaxBodyBytes};
+std::atomic<int> maxMs{replylimit::kDefaultMaxReplyMs};
 const char* const kExceededProperty = "brimloReplyTooLarge";
 
 }  // namespace
@@ -25,7 +27,15 @@ void setMaxBodyBytes(qint64 bytes) {
     maxBytes.store(qMax<qint64>(0, bytes));
 }
 
-void watch(QNetworkReply* reply) {
+int maxReplyMs() {
+    return maxMs.load();
+}
+
+void setMaxReplyMs(int ms) {
+    maxMs.store(qMax(0, ms));
+}
+
+void watch(QNetworkReply* reply, int deadlineMs) {
     const qint64 limit = maxBodyBytes();
     // The network layer reads ahead only this far, so a body that runs on (or inflates) is held back
     // while this check is still to see it; the margin lets the body pass the limit instead of stalling.
@@ -46,6 +56,19 @@ void watch(QNetworkReply* reply) {
         };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+    if (deadlineMs > 0) {
+        QTimer::singleShot(
+            deadlineMs, reply, [reply, deadlineMs] {
+                if (reply->isFinished() || exceeded(reply)) {
+                    return;
+                }
+                qCDebug(lcOa).noquote()
+                    << "答复" << deadlineMs << "毫秒内未完成，已中止:"
+                    << reply->url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+                reply->setProperty(kExceededProperty, true);
+                reply->abort();
+            });
+    }
 }
 
 bool exceeded(const QNetworkReply* reply) {

@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +66,15 @@ void HostileHttpServer::answer(QTcpSocket* socket) {
     }
     socket->write(m_firstBytes);
     m_sent += m_firstBytes.size();
+    if (m_mode == Mode::Trickle) {
+        auto* drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [this, socket] {
+            socket->write("t");
+            ++m_sent;
+        });
+        drip->start(100);
+        return;
+    }
     pump(socket);
 }
 

@@ -12,9 +12,10 @@ class HostileHttpServer : public QObject {
     Q_OBJECT
 public:
     enum class Mode {
-        Flood,   // a 200 head, then body bytes without end (up to the cap), then the connection closes
-        Stall,   // a 200 head announcing more than it sends, then silence with the connection open
-        Silent,  // reads the whole request and never answers
+        Flood,    // a 200 head, then body bytes without end (up to the cap), then the connection closes
+        Stall,    // a 200 head announcing more than it sends, then silence with the connection open
+        Silent,   // reads the whole request and never answers
+        Trickle,  // a 200 head without a length, then one body byte every 100 ms without end
     };
 
     explicit HostileHttpServer(Mode mode, QObject* parent = nullptr);
