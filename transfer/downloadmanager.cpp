@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <limits>
 
 #include "local/deploymentsettings.h"
 #include "local/fileio.h"
@@ -26,7 +27,10 @@ const qint64 kSmallFileLimit = 2097152;
 // A file whose message announces its size may be this much larger (the server may count differently).
 qint64 allowedSize(qint64 announcedSize) {
     const qint64 announced = qMax<qint64>(0, announcedSize);
-    return announced + announced / 64 + (64 << 10);
+    const qint64 margin = announced / 64 + (64 << 10);
+    // A sender may announce any size: beyond the largest number the limit is no limit at all.
+    return announced > std::numeric_limits<qint64>::max() - margin ? std::numeric_limits<qint64>::max()
+                                                                   : announced + margin;
 }
 
 // The body length the reply's head announces; -1 when it announces none.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 #include "local/fileio.h"
@@ -488,19 +489,27 @@ private slots:
     }
 
     void fileOfAnnouncedSizeWithinItsMargin_data() {
+        QTest::addColumn<qint64>("announced");
         QTest::addColumn<int>("sent");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("exact") << 100000 << true;
-        QTest::newRow("slightly-more") << 101000 << true;
-        QTest::newRow("twice") << 200000 << false;
-        QTest::newRow("less") << 5 << true;
+        QTest::newRow("exact") << qint64(100000) << 100000 << true;
+        QTest::newRow("slightly-more") << qint64(100000) << 101000 << true;
+        QTest::newRow("twice") << qint64(100000) << 200000 << false;
+        QTest::newRow("less") << qint64(100000) << 5 << true;
+        // What a hostile message may announce: the margin alone, or no limit, never an overflow.
+        QTest::newRow("negative-announced") << qint64(-100000) << 100000 << false;
+        QTest::newRow("negative-announced-small-file") << qint64(-1) << 5000 << true;
+        QTest::newRow("largest-announced") << std::numeric_limits<qint64>::max() << 100000 << true;
+        QTest::newRow("near-largest-announced")
+            << std::numeric_limits<qint64>::max() / 65 * 64 << 100000 << true;
     }
     void fileOfAnnouncedSizeWithinItsMargin() {
+        QFETCH(qint64, announced);
         QFETCH(int, sent);
         QFETCH(bool, kept);
         m_server->setRoute("/r.bin",
                            FakeOaReply::withBody(QByteArray(sent, 'r'), "application/octet-stream"));
-        m_manager->downloadFileOfSize(m_server->url("/r.bin"), "r.bin", "1", kSendTime, "j", "u1", 100000);
+        m_manager->downloadFileOfSize(m_server->url("/r.bin"), "r.bin", "1", kSendTime, "j", "u1", announced);
         QTRY_COMPARE(m_finished->count() + m_errors->count(), 1);
         QCOMPARE(m_finished->count(), kept ? 1 : 0);
         QCOMPARE(QFileInfo(cacheFolder("file") + QStringLiteral("r.bin")).size(), kept ? qint64(sent) : 0);
