@@ -17,6 +17,7 @@
 #include "chat/talkroomintface.h"
 #include "im/loginserver.h"
 #include "local/deploymentsettings.h"
+#include "local/logexcerpt.h"
 #include "local/processwide.h"
 
 namespace {
@@ -317,7 +318,7 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
     qCDebug(lcChat, "收到群消息,播放声音2");
     room->getRoomInfo();
     const QString body = qt(msg.body());
-    qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(body));
+    qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(logexcerpt::of(body)));
     const QString routing =
         qt(msg.from().full()) + QLatin1Char('/') + qt(msg.to().full()) + QLatin1Char('/') + qt(msg.id());
     joinIfUnknown(room);

@@ -137,6 +137,25 @@ private slots:
             QCOMPARE(TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(roomJid, QString()), !delivered);
         }
     }
+
+    // A peer's huge body reaches the front end whole; its log line keeps only the start and the length.
+    void hugeBodyIsLoggedInPart() {
+        const QString body =
+            QStringLiteral(R"({"type":"text","data":"%1"})").arg(QString(1 << 20, QLatin1Char('x')));
+        gloox::Message message(gloox::Message::Groupchat, gloox::JID(self.toStdString()), body.toStdString());
+        message.setFrom(gloox::JID("known@conference.127.0.0.1/7pq9"));
+        QSignalSpy spy(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg);
+        log->clear();
+        RoomInvitation::getInstance()->handleMUCMessage(room(QStringLiteral("known")), message, false);
+
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().at(0).toString(), body);
+        const QStringList logged = log->lines().filter(QStringLiteral("群收到消息内容 "));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().size() < 5000, qPrintable(QString::number(logged.first().size())));
+        QVERIFY(logged.first().startsWith(QStringLiteral("群收到消息内容 ") + body.left(100)));
+        QVERIFY(logged.first().endsWith(QStringLiteral("(%1 字符)").arg(body.size())));
+    }
 };
 
 BRIMLO_TEST_MAIN(TestRoomReceive)
