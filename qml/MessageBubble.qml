@@ -105,7 +105,7 @@ Item {
         width: Math.min(implicitWidth, parent.width - Theme.em * 2)
         text: message.type === Logic.TYPE_SHAKING
               ? (message.mine ? qsTr("你发送了一个窗口抖动") : qsTr("%1 发送了一个窗口抖动").arg(message.senderName))
-              : message.text
+              : Messages.shownText(message.text)
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
@@ -213,8 +213,9 @@ Item {
         TextEdit {
             objectName: "messageText"
             // Only http and https addresses become links; every other character stays text.
-            readonly property bool linked: Links.hasLink(message.text)
-            text: linked ? Links.linkedHtml(message.text) : message.text
+            readonly property string shown: Messages.shownText(message.text)
+            readonly property bool linked: Links.hasLink(shown)
+            text: linked ? Links.linkedHtml(shown) : shown
             textFormat: linked ? TextEdit.RichText : TextEdit.PlainText
             onLinkActivated: {
                 if (Links.isOpenable(link))

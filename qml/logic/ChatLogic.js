@@ -43,9 +43,22 @@ function safeFileName(name) {
 function cachePath(folder, uuid, name) {
     if (!folder || folder.charAt(folder.length - 1) !== "/")
         return ""
-    var prefix = String(uuid || "").replace(/[^0-9A-Za-z-]/g, "")
+    // A uuid from outside may be of any length: the name must stay within what a file system takes.
+    var prefix = String(uuid || "").replace(/[^0-9A-Za-z-]/g, "").substring(0, 64)
     return folder + (prefix.length > 0 ? prefix + "_" : "") + safeFileName(name)
 }
+
+// A size, dimension or duration from outside: a finite number from 0 to max, else 0 (unknown).
+function amount(value, max) {
+    var n = Number(value)
+    return isFinite(n) && n > 0 && n <= max ? n : 0
+}
+
+var MAX_FILE_BYTES = 9007199254740991  // the largest integer a number holds exactly
+var MAX_PICTURE_SIDE = 1000000
+var MAX_VOICE_SECONDS = 86400
+var MAX_SEND_TIME = 4294967295  // seconds since 1970 as an unsigned 32-bit number
+var MAX_NAME_CHARS = 100
 
 function isHttpUrl(url) {
     return typeof url === "string" && /^https?:\/\/[^\s"]+$/.test(url)
@@ -91,18 +104,18 @@ function uploadData(replyText, msgType) {
         return ""
     var data = {
         "file_name": safeFileName(reply.file_name),
-        "file_size": Number(reply.file_size) || 0,
+        "file_size": amount(reply.file_size, MAX_FILE_BYTES),
         "file_url": reply.file_url
     }
     if (msgType === TYPE_IMG) {
         if (reply.file_height === undefined)
             return ""
-        data.file_height = Number(reply.file_height) || 0
-        data.file_width = Number(reply.file_width) || 0
+        data.file_height = amount(reply.file_height, MAX_PICTURE_SIDE)
+        data.file_width = amount(reply.file_width, MAX_PICTURE_SIDE)
     } else if (msgType === TYPE_VOICE) {
         if (reply.voice_time === undefined)
             return ""
-        data.voice_time = Number(reply.voice_time) || 0
+        data.voice_time = amount(reply.voice_time, MAX_VOICE_SECONDS)
     } else if (msgType !== TYPE_FILE) {
         return ""
     }
@@ -133,11 +146,11 @@ function parseIncoming(body) {
             "file_name": safeFileName(data.file_name),
             // As sent: the back end records a received file under a name of its own made from it.
             "payload_name": data.file_name === undefined || data.file_name === null ? "" : String(data.file_name),
-            "file_size": Number(data.file_size) || 0,
+            "file_size": amount(data.file_size, MAX_FILE_BYTES),
             "file_url": data.file_url,
-            "file_height": Number(data.file_height) || 0,
-            "file_width": Number(data.file_width) || 0,
-            "voice_time": Number(data.voice_time) || 0
+            "file_height": amount(data.file_height, MAX_PICTURE_SIDE),
+            "file_width": amount(data.file_width, MAX_PICTURE_SIDE),
+            "voice_time": amount(data.voice_time, MAX_VOICE_SECONDS)
         }
     } else {
         data = data === undefined || data === null ? "" : String(data)
@@ -146,10 +159,10 @@ function parseIncoming(body) {
         "kind": "message",
         "type": type,
         "data": data,
-        "sendTime": Number(object.send_time) || 0,
-        "name": object.name === undefined ? "" : String(object.name),
+        "sendTime": amount(object.send_time, MAX_SEND_TIME),
+        "name": object.name === undefined ? "" : String(object.name).substring(0, MAX_NAME_CHARS),
         "uuid": object.uuid === undefined ? "" : String(object.uuid),
-        "groupname": object.groupname === undefined ? "" : String(object.groupname)
+        "groupname": object.groupname === undefined ? "" : String(object.groupname).substring(0, MAX_NAME_CHARS)
     }
 }
 

@@ -7,8 +7,13 @@ function word(source) {
     return qsTranslate("MessagePreview", source)
 }
 
+// A preview is one line: of a long text only its start, so a peer's megabyte is never laid out or read
+// aloud whole.
+var maxChars = 500
+
 function flattened(value) {
-    return String(value === undefined || value === null ? "" : value).replace(/\s+/g, " ").trim()
+    var text = String(value === undefined || value === null ? "" : value)
+    return text.substring(0, maxChars * 2).replace(/\s+/g, " ").trim().substring(0, maxChars)
 }
 
 // What of a payload's data the preview keeps: the text of texts and notices, the name of a file,

@@ -14,6 +14,22 @@ function number(value) {
     return Number(value) || 0
 }
 
+// A bubble lays out at most this much of a text: laying out one long word takes the square of its
+// length (80 000 characters took 1.5 s, 2 MB many minutes), and the whole window waits for it. The
+// record keeps the whole text.
+var maxShownChars = 10000
+
+function shownText(value) {
+    var whole = text(value)
+    if (whole.length <= maxShownChars)
+        return whole
+    var cut = maxShownChars
+    var last = whole.charCodeAt(cut - 1)
+    if (last >= 0xd800 && last <= 0xdbff)
+        --cut
+    return whole.substring(0, cut) + "…\n" + qsTranslate("MessageBubble", "（消息过长，只显示了开头）")
+}
+
 // parsed: {type, data (text, or the file object of types 1-3), sendTime, uuid}.
 function make(parsed, mine, senderName, senderUid) {
     var data = parsed.data

@@ -35,6 +35,9 @@ QtObject {
     property int unreadTotal: 0
     // What is unread, by message uuid, whichever road a message came by.
     property var unread: Unread.create()
+    // A received shake raises and shakes the window: at most once in this time, however many arrive.
+    property int shakePauseMs: 5000
+    property real lastShakeAt: -shakePauseMs
 
     signal messageAdded(string conversation, var message)
     // A message that has just arrived from someone else (not from the archive).
@@ -445,8 +448,10 @@ QtObject {
         noteMessage(Logic.entry(uid, "user", name, Preview.content(parsed.type, parsed.data), parsed.sendTime, 0,
                                 parsed.type))
         messageReceived(uid, "user", name, message)
-        if (parsed.type === Logic.TYPE_SHAKING)
+        if (parsed.type === Logic.TYPE_SHAKING && Date.now() - lastShakeAt >= shakePauseMs) {
+            lastShakeAt = Date.now()
             shakeRequested()
+        }
         transfers.received(uid, message)
     }
 

@@ -631,6 +631,10 @@
 <context>
     <name>MessageBubble</name>
     <message>
+        <source>（消息过长，只显示了开头）</source>
+        <translation>(The message is too long: only its start is shown)</translation>
+    </message>
+    <message>
         <source>你发送了一个窗口抖动</source>
         <translation>You sent a shake</translation>
     </message>

@@ -630,6 +630,10 @@
 <context>
     <name>MessageBubble</name>
     <message>
+        <source>（消息过长，只显示了开头）</source>
+        <translation>（消息过长，只显示了开头）</translation>
+    </message>
+    <message>
         <source>你发送了一个窗口抖动</source>
         <translation>你发送了一个窗口抖动</translation>
     </message>

@@ -107,6 +107,37 @@ TestCase {
             compare(parsed.data.file_name, "p.png")
     }
 
+    // Sizes, sides, durations and times a peer may write: anything not a plausible number reads as unknown (0).
+    function test_absurdNumbersReadAsUnknown_data() {
+        var big = "9".repeat(400)
+        return [
+            { tag: "plausible", size: 2048, side: 640, voice: 12.5, time: "1700000000",
+              expected: [2048, 640, 12.5, 1700000000] },
+            { tag: "negative", size: -1, side: -640, voice: -3, time: "-5", expected: [0, 0, 0, 0] },
+            { tag: "2^63", size: 9223372036854775808, side: 9223372036854775808, voice: 9223372036854775808,
+              time: "9223372036854775808", expected: [0, 0, 0, 0] },
+            { tag: "beyond every number", size: big, side: big, voice: big, time: big, expected: [0, 0, 0, 0] },
+            { tag: "not numbers", size: "x", side: { "w": 1 }, voice: [7], time: true, expected: [0, 0, 7, 1] },
+            { tag: "largest allowed", size: 9007199254740991, side: 1000000, voice: 86400, time: "4294967295",
+              expected: [9007199254740991, 1000000, 86400, 4294967295] },
+            { tag: "just beyond", size: 9007199254740993, side: 1000001, voice: 86401, time: "4294967296",
+              expected: [0, 0, 0, 0] }
+        ]
+    }
+
+    function test_absurdNumbersReadAsUnknown(row) {
+        var file = { file_url: "http://h/f", file_name: "a.wav", file_size: row.size, file_width: row.side,
+                     file_height: row.side, voice_time: row.voice }
+        var parsed = Logic.parseIncoming(JSON.stringify({ type: "voice", data: file, send_time: row.time, uuid: "u" }))
+        compare(parsed.kind, "message")
+        compare([parsed.data.file_size, parsed.data.file_width, parsed.data.voice_time, parsed.sendTime], row.expected)
+        compare(parsed.data.file_height, parsed.data.file_width)
+        var upload = JSON.parse(Logic.uploadData(JSON.stringify({ status: "ok", file_name: "a.png", file_url: "http://h/f",
+                                                                  file_size: row.size, file_width: row.side,
+                                                                  file_height: row.side }), Logic.TYPE_IMG))
+        compare([upload.file_size, upload.file_width], row.expected.slice(0, 2))
+    }
+
     function test_groupSignalInEitherOrder() {
         var body = '{"type":"text","data":"x"}'
         var routing = "1700000000@conference.h/2pq7/2pq1@h/PC123/id9"
@@ -167,6 +198,8 @@ TestCase {
             { tag: "windows path", folder: "/c/", uuid: "u", name: "C:\\x\\a.txt", expected: "/c/u_a.txt" },
             { tag: "hidden", folder: "/c/", uuid: "u", name: ".bashrc", expected: "/c/u_bashrc" },
             { tag: "hostile uuid", folder: "/c/", uuid: "../x/y", name: "a", expected: "/c/xy_a" },
+            { tag: "uuid of a thousand characters", folder: "/c/", uuid: "u".repeat(1000), name: "a",
+              expected: "/c/" + "u".repeat(64) + "_a" },
             { tag: "nothing left", folder: "/c/", uuid: "", name: "..", expected: "/c/file" },
             { tag: "folder without slash", folder: "/c", uuid: "u", name: "a", expected: "" },
             { tag: "no folder", folder: "", uuid: "u", name: "a", expected: "" }
