@@ -25,7 +25,7 @@ Rectangle {
         Label {
             objectName: "oaSessionText"
             Layout.fillWidth: true
-            text: qsTr("与OA服务器的会话已失效，请重新登录")
+            text: qsTr("与OA服务器的会话已失效")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.smallFont

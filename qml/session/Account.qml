@@ -230,6 +230,7 @@ QtObject {
             giveUpRenewal()
             return
         }
+        console.log("OA会话已失效，后台重新登录 OA 服务器")
         renewing = true
         renewAttempts += 1
         renewPause.interval = Math.max(1, OaSession.renewPause(renewAttempts, renewPauseMs, renewPauseCapMs))
@@ -267,8 +268,10 @@ QtObject {
         renewTimeout.stop()
         var reply = parseJson(text)
         if (reply && reply.flag === false) {
-            // The server refuses the password it took before: only the user can go on.
+            // The server refuses the password it took before: only the user can go on. The login page
+            // says why once the user gets there.
             typedPassword = ""
+            loginError = typeof reply.msg === "string" && reply.msg.length > 0 ? reply.msg : qsTr("用户名或密码错误")
             renewalFailed(true)
             return
         }
@@ -278,6 +281,7 @@ QtObject {
         }
         sessionId = String(reply.JSESSIONID1)
         renewing = false
+        console.log("OA会话已恢复，第", renewAttempts, "次重新登录")
         // Pages open since the old session, and any cookie they were given, go on with the new one.
         if (backend.webRunPlatform && backend.webRunPlatform.setSessionCookie) {
             backend.webRunPlatform.setSessionCookie(oaBaseUrl, sessionId)
@@ -308,7 +312,8 @@ QtObject {
     }
 
     function giveUpRenewal() {
-        sessionProblem = qsTr("与OA服务器的会话已失效，请重新登录")
+        console.log("OA会话无法恢复，重新登录", renewAttempts, "次未成功")
+        sessionProblem = qsTr("与OA服务器的会话已失效")
         var waiting = renewWaiting
         endRenewal()
         for (var i = 0; i < waiting.length; ++i) {

@@ -32,8 +32,8 @@
         <translation>Wrong user name or password</translation>
     </message>
     <message>
-        <source>与OA服务器的会话已失效，请重新登录</source>
-        <translation>The session with the OA server has expired; please log in again</translation>
+        <source>与OA服务器的会话已失效</source>
+        <translation>The session with the OA server has expired</translation>
     </message>
 </context>
 <context>
@@ -1016,8 +1016,8 @@ Version %1</translation>
 <context>
     <name>OaSessionBanner</name>
     <message>
-        <source>与OA服务器的会话已失效，请重新登录</source>
-        <translation>The session with the OA server has expired; please log in again</translation>
+        <source>与OA服务器的会话已失效</source>
+        <translation>The session with the OA server has expired</translation>
     </message>
     <message>
         <source>重新登录</source>

@@ -32,8 +32,8 @@
         <translation>用户名或密码错误</translation>
     </message>
     <message>
-        <source>与OA服务器的会话已失效，请重新登录</source>
-        <translation>与OA服务器的会话已失效，请重新登录</translation>
+        <source>与OA服务器的会话已失效</source>
+        <translation>与OA服务器的会话已失效</translation>
     </message>
 </context>
 <context>
@@ -1038,8 +1038,8 @@
 <context>
     <name>OaSessionBanner</name>
     <message>
-        <source>与OA服务器的会话已失效，请重新登录</source>
-        <translation>与OA服务器的会话已失效，请重新登录</translation>
+        <source>与OA服务器的会话已失效</source>
+        <translation>与OA服务器的会话已失效</translation>
     </message>
     <message>
         <source>重新登录</source>

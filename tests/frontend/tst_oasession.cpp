@@ -419,6 +419,9 @@ void TestOaSession::renewingGivesUpAfterAFewLogins() {
     QCOMPARE(m_loginTimes.size(), renewals * requestsEach);
     QCOMPARE(account()->property("state").toString(), QStringLiteral("in"));
     QCOMPARE(account()->property("typedPassword").toString().isEmpty(), login == Login::RefusesPassword);
+    // The login page, where "重新登录" leads, says why the password is asked for.
+    QCOMPARE(account()->property("loginError").toString(),
+             login == Login::RefusesPassword ? QStringLiteral("用户名或密码错误") : QString());
 }
 
 // Logging in again ("重新登录") while the OA server is away fails; the login page then still has the
