@@ -114,6 +114,15 @@ struct Stopper {
     }
 };
 
+// Alice in this process's real front end, bob as a running client that prints what reaches him. The
+// members end in reverse order: alice logs out, the front end goes, then bob stops.
+struct AliceAndBob {
+    std::unique_ptr<ProgramRunner> bob;
+    Stopper stopper;
+    QQmlApplicationEngine engine;
+    LogOutAtEnd logOut;
+};
+
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -150,6 +159,10 @@ private:
     QObject* feature(const char* name) const;
     bool openFrontEnd(QQmlApplicationEngine& engine);
     void logInAsAlice();
+    // Starts bob, opens the front end and logs alice in, until bob is online; check currentTestFailed().
+    void startAliceAndBob(AliceAndBob& both);
+    // Opens the conversation with this contact from the contact list; the composer, once it has the keyboard.
+    QObject* openContact(const QString& name);
     QQuickWindow* m_window = nullptr;
 
     std::unique_ptr<LogCapture> m_log;
@@ -488,37 +501,57 @@ void TestEndToEnd::logInAsAlice() {
     QTRY_VERIFY_WITH_TIMEOUT(feature("im")->property("connected").toBool(), 30000);
 }
 
+void TestEndToEnd::startAliceAndBob(AliceAndBob& both) {
+    both.bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
+                      QStringLiteral("1"), QString());
+    QVERIFY(both.bob);
+    both.stopper.runners = {both.bob.get()};
+    QVERIFY(both.bob->start());
+    QVERIFY(openFrontEnd(both.engine));
+    logInAsAlice();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!reported(*both.bob, QStringLiteral("online")).isNull(), 30000);
+}
+
+QObject* TestEndToEnd::openContact(const QString& name) {
+    if (!click(QStringLiteral("联系人"))) {
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([&] { return showing(name) != nullptr; }, 5000)) {
+        return nullptr;
+    }
+    QObject* input = m_window->findChild<QObject*>(QStringLiteral("messageInput"));
+    if (!click(name) || !input) {
+        return nullptr;
+    }
+    const bool focused = QTest::qWaitFor([&] { return m_window->activeFocusItem() == input; }, 5000);
+    return focused ? input : nullptr;
+}
+
 // The real main.qml on the real back end, used with mouse and keyboard as a user does, against a second
 // running client: the composer keeps a draft per conversation, Enter and the keypad's Enter send, the
 // language changes at once, and switching user leaves no password behind.
 void TestEndToEnd::userDrivesTheRealFrontEnd() {
     ProsodyFixture prosody;
     QVERIFY(startServers(prosody, {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}));
-    auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
-                      QStringLiteral("1"), QString());
-    QVERIFY(bob);
-    Stopper stopper{{bob.get()}};
-    QVERIFY(bob->start());
-
-    QQmlApplicationEngine engine;
-    QVERIFY(openFrontEnd(engine));
-    LogOutAtEnd logOut;
-    logInAsAlice();
+    AliceAndBob both;
+    startAliceAndBob(both);
     if (QTest::currentTestFailed()) {
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!reported(*bob, QStringLiteral("online")).isNull(), 30000);
+    ProgramRunner* bob = both.bob.get();
 
-    // A draft for bob stays with bob while carol's conversation is open.
+    // The contact list shows who is online before any conversation opens.
     QVERIFY(click(QStringLiteral("联系人")));
     QTRY_VERIFY(showing(QStringLiteral("carol")));
-    // The contact list shows who is online before any conversation opens.
     QTRY_COMPARE_WITH_TIMEOUT(rowPresence(QStringLiteral("bob")), QStringLiteral("online"), 15000);
     QCOMPARE(rowPresence(QStringLiteral("carol")), QStringLiteral("offline"));
-    QVERIFY(click(QStringLiteral("bob")));
-    QObject* input = m_window->findChild<QObject*>(QStringLiteral("messageInput"));
+
+    // A draft for bob stays with bob while carol's conversation is open.
+    QObject* input = openContact(QStringLiteral("bob"));
     QVERIFY(input);
-    QTRY_COMPARE(m_window->activeFocusItem(), input);
     type(QStringLiteral("draft for bob"));
     QVERIFY(click(QStringLiteral("联系人")));
     QVERIFY(click(QStringLiteral("carol")));
@@ -578,25 +611,14 @@ void TestEndToEnd::userDrivesTheRealFrontEnd() {
 void TestEndToEnd::pastedAndDroppedFilesReachThePeer() {
     ProsodyFixture prosody;
     QVERIFY(startServers(prosody));
-    auto bob = client(QStringLiteral("bob"), QStringLiteral("bob-secret"), QStringLiteral("receiver"),
-                      QStringLiteral("1"), QString());
-    QVERIFY(bob);
-    Stopper stopper{{bob.get()}};
-    QVERIFY(bob->start());
-    QQmlApplicationEngine engine;
-    QVERIFY(openFrontEnd(engine));
-    LogOutAtEnd logOut;
-    logInAsAlice();
+    AliceAndBob both;
+    startAliceAndBob(both);
     if (QTest::currentTestFailed()) {
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!reported(*bob, QStringLiteral("online")).isNull(), 30000);
-    QVERIFY(click(QStringLiteral("联系人")));
-    QTRY_VERIFY(showing(QStringLiteral("bob")));
-    QVERIFY(click(QStringLiteral("bob")));
-    QObject* input = m_window->findChild<QObject*>(QStringLiteral("messageInput"));
+    ProgramRunner* bob = both.bob.get();
+    QObject* input = openContact(QStringLiteral("bob"));
     QVERIFY(input);
-    QTRY_COMPARE(m_window->activeFocusItem(), input);
 
     // Two colours, so that a picture turned or cut shows.
     QImage picture(90, 60, QImage::Format_RGB32);
