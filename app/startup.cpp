@@ -24,6 +24,7 @@
 #include "im/loginserver.h"
 #include "im/register.h"
 #include "local/fileio.h"
+#include "local/nameindex.h"
 #include "media/chatvoicemessage.h"
 #include "media/screenshot.h"
 #include "transfer/chattransferfile.h"
@@ -56,6 +57,7 @@ void registerCreatableTypes() {
     qmlRegisterType<WebRunPlatform>("WebRunPlatform", 1, 0, "WebRunPlatform");
     qmlRegisterType<GetClientversion>("GetClientversion", 1, 0, "GetClientversion");
     qmlRegisterType<MessageModel>("MessageModel", 1, 0, "MessageModel");
+    qmlRegisterType<NameIndex>("NameIndex", 1, 0, "NameIndex");
 }
 
 void publishBackEnd(QQmlContext* context) {

@@ -134,6 +134,12 @@ scale_rows() {
     rows+=("| Peak memory after scrolling through ${messages} messages, fetched in pages (process VmHWM) | $client | $(kib_as_mib "${col[6]}") MiB (plain ListView) | $ratio_cell | ≤ 1.5 |")
 }
 scale_rows 100000
+
+# The list search over 10 000 users against the search before its name index (one process, taking turns).
+run_bench "$build_dir/bench/brimlo_bench_search"
+rows+=("| List search of 10 000 users, first letter after a message arrived (Chinese names) | $(awk '{print $2}' "$runs_file" | spread 2) ms | $(awk '{print $3}' "$runs_file" | spread 2) ms (JavaScript over names and initials) | $(ratio 1 2) | reported |")
+rows+=("| List search of 10 000 users, each further letter (Chinese names) | $(awk '{print $4}' "$runs_file" | spread 2) ms | $(awk '{print $5}' "$runs_file" | spread 2) ms (JavaScript over names and initials) | $(ratio 3 4) | reported |")
+rows+=("| List search of 10 000 users, each further letter (generated organisation) | $(awk '{print $8}' "$runs_file" | spread 2) ms | $(awk '{print $9}' "$runs_file" | spread 2) ms (JavaScript over names and initials) | $(ratio 7 8) | reported |")
 load_after=$(load)
 
 {
@@ -180,6 +186,11 @@ load_after=$(load)
   conversation opens with its newest page of 50; the view goes up 48 rows at a time, and at the top the
   next older page of 50 is fetched (for the client through its own archive paging) and put in above, until
   the start; then it goes down to the end in the same steps. The baseline's pages are the same texts.
+- List search: the front end's `Search` with its name index (full pinyin of every reading, initials, login
+  names and ids) against the search it replaced, which matched names and their initials in JavaScript on
+  every letter; 10 000 users of whom 1 000 are conversations, queries typed a letter at a time (see
+  bench/search_bench.cpp). The first letter of a search takes the lists anew when they changed (here a
+  message arrived before each query).
 - Every figure depends on the load of the machine (the load average is in the heading); compare ratios, not
   absolute values, and read each beside its spread.
 NOTES

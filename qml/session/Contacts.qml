@@ -7,7 +7,7 @@ QtObject {
     property var backend
     property var account
 
-    // uid, name, department, signature
+    // uid, name, login, department, signature
     property ListModel model: ListModel {}
     // uid -> row
     property var rows: ({})
@@ -54,7 +54,7 @@ QtObject {
                 if (uid === account.me.uid || index[uid] !== undefined)
                     continue
                 index[uid] = model.count
-                model.append({ "uid": uid, "name": String(user.name || user.uid),
+                model.append({ "uid": uid, "name": String(user.name || user.uid), "login": String(user.login || ""),
                                "department": String(user.department || ""),
                                "signature": String(user.signature || "") })
             }

@@ -1,7 +1,8 @@
 import QtQuick 2.15
-import "../logic/NameSearch.js" as NameSearch
+import NameIndex 1.0
 
-// The list search: conversations, contacts and groups whose name, or its pinyin initials, match the query.
+// The list search: conversations, contacts and groups whose name matches the query as typed, in full
+// pinyin, initials or a mix of them, or whose login name or user id does (the rules are NameIndex's).
 QtObject {
     id: search
 
@@ -14,52 +15,44 @@ QtObject {
     property int limit: 200
     property ListModel results: ListModel {}
 
-    property var initialsCache: ({})
-
-    function initialsOf(name) {
-        var cached = initialsCache[name]
-        if (cached === undefined) {
-            cached = backend && backend.fileIo ? String(backend.fileIo.pinyinInitials(name)) : ""
-            initialsCache[name] = cached
-        }
-        return cached
-    }
+    // The index takes the lists anew at the first search after they changed.
+    property NameIndex index: NameIndex {}
+    property bool indexStale: true
 
     // Conversations, then contacts, then groups, each once; the best matches first.
     function update() {
-        var entries = []
-        var seen = {}
-        function add(id, kind, name) {
-            if (seen[kind + id])
-                return
-            seen[kind + id] = true
-            entries.push({ "cid": String(id), "kind": kind, "name": String(name) })
-        }
-        if (query.trim().length > 0) {
-            var i
-            for (i = 0; i < chats.model.count; ++i) {
-                var entry = chats.model.get(i)
-                add(entry.cid, entry.kind, entry.name)
-            }
-            for (i = 0; i < contacts.model.count; ++i) {
-                var contact = contacts.model.get(i)
-                add(contact.uid, "user", contact.name)
-            }
-            var rooms = groups.list
-            for (i = 0; i < rooms.length; ++i)
-                add(rooms[i].room, "group", rooms[i].name)
-        }
-        var found = NameSearch.ranked(entries, query, initialsOf, limit)
         results.clear()
-        for (var j = 0; j < found.length; ++j)
-            results.append(found[j])
+        if (query.trim().length === 0)
+            return
+        if (indexStale) {
+            index.gather(chats.model, contacts.model, groups.list)
+            indexStale = false
+        }
+        results.append(index.search(query, limit))
     }
 
     onQueryChanged: update()
 
+    property Connections contactChanges: Connections {
+        target: search.contacts ? search.contacts.model : null
+        function onCountChanged() { search.indexStale = true }
+        function onDataChanged() { search.indexStale = true }
+    }
+    property Connections conversationChanges: Connections {
+        target: search.chats ? search.chats.model : null
+        function onCountChanged() { search.indexStale = true }
+        function onDataChanged() { search.indexStale = true }
+        function onRowsMoved() { search.indexStale = true }
+    }
+    property Connections groupChanges: Connections {
+        target: search.groups
+        function onListChanged() { search.indexStale = true }
+    }
+
     function clear() {
         query = ""
-        initialsCache = {}
+        index.gather(null, null, [])
+        indexStale = true
         results.clear()
     }
 }

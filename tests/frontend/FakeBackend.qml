@@ -254,7 +254,5 @@ QtObject {
             }
             return ""
         }
-        // The real rule lives in the back end; these names are enough here.
-        function pinyinInitials(name) { return ({ "张三": "zs", "项目组": "xmz" })[name] || "" }
     }
 }

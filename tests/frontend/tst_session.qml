@@ -308,6 +308,52 @@ TestCase {
         compare(session.search.results.count, 0)
     }
 
+    // The OA user list as it arrives: names in full pinyin, mixed, by another reading, login names and ids.
+    function test_searchByPinyinLoginNameAndId_data() {
+        return [
+            { tag: "full pinyin", query: "lisi", found: ["user:9"] },
+            { tag: "syllables with a space", query: "Li Si", found: ["user:9"] },
+            { tag: "initial and syllable", query: "lsi", found: ["user:9"] },
+            { tag: "pinyin and character", query: "zhang三", found: ["user:8"] },
+            { tag: "surname read shan", query: "shanxiongxin", found: ["user:12"] },
+            { tag: "surname read dan", query: "dxx", found: ["user:12"] },
+            { tag: "login name", query: "ShanXX01", found: ["user:12"] },
+            { tag: "user id", query: "12", found: ["user:12"] },
+            { tag: "whole names first", query: "z", found: ["user:13", "user:8"] },
+            { tag: "not from the given name", query: "si", found: [] }
+        ]
+    }
+
+    // An OA user-information object whose replies the test gives.
+    Component {
+        id: userInfoComponent
+        QtObject {
+            signal sigReplyMessage(string strMsg)
+            property var requests: []
+            function getUserInfo(cookie, url, flag) { requests.push(url) }
+            function sendSignatureToServer(url, cookie, flag) { requests.push(url) }
+        }
+    }
+
+    function test_searchByPinyinLoginNameAndId(row) {
+        fake.userInfo = createTemporaryObject(userInfoComponent, test)
+        logIn()
+        session.chats.openChat("9", "user", "李四")
+        compare(fake.userInfo.requests.length, 1)
+        fake.userInfo.sigReplyMessage(JSON.stringify({ flag: true, users: [
+            { uid: "8", name: "张三丰", login: "zsf" },
+            { uid: "9", name: "李四", login: "lisi" },
+            { uid: "12", name: "单雄信", login: "shanxx01" },
+            { uid: "13", name: "张", login: "zhang" }
+        ] }))
+        compare(session.contacts.model.count, 4)
+        session.search.query = row.query
+        var found = []
+        for (var i = 0; i < session.search.results.count; ++i)
+            found.push(session.search.results.get(i).kind + ":" + session.search.results.get(i).cid)
+        compare(found, row.found)
+    }
+
     function test_groupMembersWithWhoIsThereAndOwnRole() {
         logIn()
         var room = "1700@conference.127.0.0.1"
