@@ -163,9 +163,11 @@ ApplicationWindow {
 
     Popup {
         id: toast
+        objectName: "toast"
         property string text: ""
+        // In the middle, over the messages: at the bottom it covered the composer and the text it is about.
         x: (root.width - width) / 2
-        y: root.height - height - Theme.em * 3
+        y: (root.height - height) / 2
         width: Math.min(implicitWidth, root.width - Theme.em * 2)
         padding: Theme.gap
         background: Rectangle { color: "#323a46"; radius: Theme.radius; opacity: 0.92 }
