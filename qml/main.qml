@@ -43,6 +43,11 @@ ApplicationWindow {
                 mainPanel.item.open(conversation, kind, name)
         }
         onNotice: toast.show(text)
+        // Said once, when the server first names a newer version; "关于" offers the update.
+        oa.onLatestVersionChanged: {
+            if (Logic.compareVersions(session.oa.latestVersion, session.version) > 0)
+                toast.show(qsTr("有新版本 %1，可在“关于”中更新").arg(session.oa.latestVersion))
+        }
     }
 
     WindowPlacement {
@@ -160,6 +165,22 @@ ApplicationWindow {
     Setting { id: settings; objectName: "settingsDialog"; session: session }
     MessageDailog { id: aboutDialog; objectName: "aboutDialog" }
     MessageDailog { id: updateQuestion; onConfirmed: session.oa.startUpdate() }
+    // No updater on this computer: the package can still be fetched by hand.
+    MessageDailog {
+        id: updateByHand
+        objectName: "updateByHand"
+        property string address: ""
+        onConfirmed: Qt.openUrlExternally(address)
+        Connections {
+            target: session.oa
+            function onUpdaterNotStarted(address, version) {
+                updateByHand.address = address
+                updateByHand.show(qsTr("关于Brimlo"),
+                                  qsTr("升级程序无法启动。新版本 %1 的安装包可在浏览器中下载：\n%2\n\n现在打开下载地址吗？")
+                                  .arg(version).arg(address), true)
+            }
+        }
+    }
 
     Popup {
         id: toast

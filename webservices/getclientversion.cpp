@@ -41,9 +41,12 @@ void GetClientversion::replyFinished(QNetworkReply* reply) {
 void GetClientversion::openIpdatapress(QString strUrl, QString strVersion) {
     const QString updater = QCoreApplication::applicationDirPath() + QStringLiteral("/iupdate.exe");
     // Detached: the updater outlives the client, and no process object is left behind. The call
-    // returns once the program has started or failed to.
+    // returns once the program has started or failed to. Without an updater nothing would replace the
+    // client, so it stays open for the user to fetch the package.
     if (!QProcess::startDetached(updater, {strVersion, strUrl})) {
         qCDebug(lcOa).noquote() << "升级程序未能启动:" << updater;
+        emit sigUpdaterNotStarted(strUrl, strVersion);
+        return;
     }
     QCoreApplication::quit();
 }

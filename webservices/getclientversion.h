@@ -13,7 +13,8 @@ public:
     explicit GetClientversion(QObject* parent = nullptr);
 
     Q_INVOKABLE void getClientversionfromSever(QString strUrl);
-    // Starts "iupdate.exe" beside the program with the version and the download address, then quits.
+    // Starts "iupdate.exe" beside the program with the version and the download address, then quits;
+    // without an updater that starts, the client stays and reports sigUpdaterNotStarted.
     Q_INVOKABLE void openIpdatapress(QString strUrl, QString strVersion);
 
 public slots:
@@ -22,4 +23,6 @@ public slots:
 signals:
     void sigGetVersionSuccess(QString strVersion, QString strfiledownUrl);
     void sigGetVersionErr();
+    // The updater could not be started; the package is still at strUrl.
+    void sigUpdaterNotStarted(QString strUrl, QString strVersion);
 };

@@ -17,6 +17,9 @@ QtObject {
     property string latestVersion: ""
     property string latestVersionUrl: ""
 
+    // The update was asked for but the updater did not start: the client stays, the package is at address.
+    signal updaterNotStarted(string address, string version)
+
     // The page opens once the session is known to be good (renewed first when the server had lost it).
     function whenSessionLive(open) {
         if (contacts)
@@ -127,6 +130,9 @@ QtObject {
         function onSigGetVersionSuccess(newest, address) {
             pages.latestVersion = String(newest)
             pages.latestVersionUrl = String(address)
+        }
+        function onSigUpdaterNotStarted(address, newest) {
+            pages.updaterNotStarted(String(address), String(newest))
         }
     }
 }

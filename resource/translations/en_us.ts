@@ -997,6 +997,20 @@ Version %1</translation>
         <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
         <translation>Heartbeats %1, unanswered %2; reconnected %3 times; logged in at %4</translation>
     </message>
+    <message>
+        <source>升级程序无法启动。新版本 %1 的安装包可在浏览器中下载：
+%2
+
+现在打开下载地址吗？</source>
+        <translation>The updater could not be started. The package of version %1 can be downloaded in your browser:
+%2
+
+Open the download address now?</translation>
+    </message>
+    <message>
+        <source>有新版本 %1，可在“关于”中更新</source>
+        <translation>Version %1 is available: update it under “About”</translation>
+    </message>
 </context>
 <context>
     <name>Avatar</name>

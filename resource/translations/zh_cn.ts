@@ -1019,6 +1019,20 @@
         <source>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</source>
         <translation>心跳 %1，未应答 %2；自动重连 %3 次；登录时间 %4</translation>
     </message>
+    <message>
+        <source>升级程序无法启动。新版本 %1 的安装包可在浏览器中下载：
+%2
+
+现在打开下载地址吗？</source>
+        <translation>升级程序无法启动。新版本 %1 的安装包可在浏览器中下载：
+%2
+
+现在打开下载地址吗？</translation>
+    </message>
+    <message>
+        <source>有新版本 %1，可在“关于”中更新</source>
+        <translation>有新版本 %1，可在“关于”中更新</translation>
+    </message>
 </context>
 <context>
     <name>Avatar</name>

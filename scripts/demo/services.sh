@@ -74,7 +74,9 @@ start_demo_services() {
     chmod 600 "$BRIMLO_DEMO_DIR/oa/credentials.txt"
     BRIMLO_IM_REGISTRATION_PASSWORD=$im_password "$build_dir/bin/brimlo_dev_oa" --data "$BRIMLO_DEMO_DIR/oa" \
         --accounts "$BRIMLO_DEMO_DIR/oa/accounts.json" --port-file "$BRIMLO_DEMO_DIR/oa/port" \
-        --im-port "$BRIMLO_DEMO_XMPP_PORT" --xmpp-domain 127.0.0.1 >"$BRIMLO_DEMO_DIR/oa/server.log" 2>&1 &
+        --im-port "$BRIMLO_DEMO_XMPP_PORT" --xmpp-domain 127.0.0.1 \
+        ${BRIMLO_DEMO_NEWEST_VERSION:+--newest-version "$BRIMLO_DEMO_NEWEST_VERSION"} \
+        >"$BRIMLO_DEMO_DIR/oa/server.log" 2>&1 &
     demo_pids+=($!)
     for _ in $(seq 100); do [ -s "$BRIMLO_DEMO_DIR/oa/port" ] && break; sleep 0.05; done
     [ -s "$BRIMLO_DEMO_DIR/oa/port" ] || { echo "the development OA server did not start" >&2; return 1; }

@@ -133,6 +133,7 @@ private slots:
     void pictureFaults();
     void downloadsQueuedAtLogoutDoNotHoldTheNextSession();
     void stalledLoginCanBeCancelled();
+    void updateWithoutUpdaterLeavesTheClientOpen();
     void lateAnswerToATimedOutLoginIsIgnored();
 
 private:
@@ -476,6 +477,25 @@ void TestOaFrontEnd::stalledLoginCanBeCancelled() {
     QTest::qWait(2500);
     QCOMPARE(state("account", "state").toString(), QStringLiteral("out"));
     logIn();
+}
+
+// A newer version is announced after login; asked to update where no updater starts (none beside the
+// test), the client stays and offers the package's address.
+void TestOaFrontEnd::updateWithoutUpdaterLeavesTheClientOpen() {
+    serve(
+        "/version",
+        FakeOaReply::json(
+            R"({"object":{"softVersionPCNO":"2099.01.01.1","pcfilePath":"http://127.0.0.1:1/brimlo.deb"}})"),
+        false);
+    logIn();
+    QTRY_VERIFY(shows(QStringLiteral("有新版本 2099.01.01.1，可在“关于”中更新")));
+    call("oa", "startUpdate");
+    QObject* dialog = item("updateByHand");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QVERIFY(dialog->property("message").toString().contains(QStringLiteral("http://127.0.0.1:1/brimlo.deb")));
+    QVERIFY(dialog->property("message").toString().contains(QStringLiteral("2099.01.01.1")));
+    QMetaObject::invokeMethod(dialog, "close");
 }
 
 void TestOaFrontEnd::lateAnswerToATimedOutLoginIsIgnored() {

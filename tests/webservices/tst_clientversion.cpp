@@ -25,7 +25,11 @@ const QByteArray updatingWindow =
     "Window {\n"
     "    function brimlo() {} function about() {} function switchUser() {}\n"
     "    function relogin() {} function main_quit() {} function trayIconTriggered() {}\n"
-    "    GetClientversion { id: version }\n"
+    "    GetClientversion {\n"
+    "        id: version\n"
+    "        onSigUpdaterNotStarted: Qt.exit(strUrl === \"http://127.0.0.1/pc/brimlo setup.exe?v=2\"\n"
+    "                                        && strVersion === \"2021.03.01.1\" ? 3 : 4)\n"
+    "    }\n"
     "    Component.onCompleted: Qt.callLater(function () {\n"
     "        version.openIpdatapress(\"http://127.0.0.1/pc/brimlo setup.exe?v=2\", \"2021.03.01.1\")\n"
     "    })\n"
@@ -99,10 +103,12 @@ private slots:
                      QByteArray("2021.03.01.1\nhttp://127.0.0.1/pc/brimlo setup.exe?v=2\n"));
     }
 
-    void quitsWithoutUpdater() {
+    // Without an updater the client does not end: it reports where the package is (the window then
+    // ends with 3, which a quit of the client's own would have turned into 0).
+    void staysWithoutUpdater() {
         ProgramRunner runner(updatingWindow);
         QVERIFY(runner.isValid());
-        QCOMPARE(runner.run({}, 20000), 0);
+        QCOMPARE(runner.run({}, 20000), 3);
     }
 
 private:
