@@ -260,11 +260,16 @@ private slots:
         QVERIFY(!rooms->_bAddGroudRoom(conference(QStringLiteral("atelier")), QString()));
     }
 
+    // A message for a room that is not joined does not go out, and the front end is told which one.
     void sendingNeedsTheExactRegistryKey() {
+        QSignalSpy notSent(rooms, &TalkRoomIntface::sendGroudRoomMsgFailed);
         rooms->sendGroudRoomMsg(0, QStringLiteral("wrong case"), lobby.toUpper(), QStringLiteral("n"),
                                 QStringLiteral("g"), QStringLiteral("c-1"));
+        QCOMPARE(notSent.size(), 1);
+        QCOMPARE(notSent.first(), (QVariantList{QStringLiteral("c-1"), lobby.toUpper()}));
         rooms->sendGroudRoomMsg(0, QStringLiteral("right case"), lobby, QStringLiteral("n"),
                                 QStringLiteral("g"), QStringLiteral("c-2"));
+        QCOMPARE(notSent.size(), 1);
         QVERIFY(member56->waitForMessage(
             [](const PeerMessage& m) { return m.viaRoom && m.body.contains(QStringLiteral("right case")); }));
         for (const PeerMessage& m : member56->messages()) {

@@ -136,7 +136,15 @@ QtObject {
         property var removed: []
         function _vAddGroudUser(user, names, jid, group, name, uuid) { added.push([user, names, jid, group, name, uuid]) }
         function _vDelGroudUser(user, names, jid, group, name, uuid) { removed.push([user, names, jid, group, name, uuid]) }
-        function sendGroudRoomMsg(type, data, jid, name, group, uuid) { sent.push([type, data, jid, name, group, uuid]) }
+        signal sendGroudRoomMsgFailed(string strUuid, string strJid)
+        // The room is not joined (or no IM client): every message is refused, as the back end reports it.
+        property bool refuse: false
+        function sendGroudRoomMsg(type, data, jid, name, group, uuid) {
+            if (refuse)
+                sendGroudRoomMsgFailed(uuid, jid)
+            else
+                sent.push([type, data, jid, name, group, uuid])
+        }
         function _bAddGroudRoom(jid, name) { return true }
     }
 

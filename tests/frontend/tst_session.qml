@@ -147,6 +147,19 @@ TestCase {
         verify(!session.chats.resendText("2", message.uuid), "sent: nothing to do")
         compare(session.chats.messagesOf("2").length, 1)
 
+        // The same for a room the back end has not joined.
+        var room = "1900@conference.127.0.0.1"
+        session.groups.remember(room, "组", ["5"])
+        fake.rooms.refuse = true
+        verify(session.chats.sendText(room, "to the room"))
+        var roomMessage = session.chats.messagesOf(room)[0]
+        compare(roomMessage.status, "failed")
+        compare(postedTexts(), ["lost?"])
+        fake.rooms.refuse = false
+        verify(session.chats.resendText(room, roomMessage.uuid))
+        compare(fake.rooms.sent.length, 1)
+        compare(postedTexts(), ["lost?", "to the room"])
+
         fake.single.refuse = true
         session.transfers.sendFile("2", "file:///tmp/notes.txt", 1)
         var uuid = fake.upload.starts[0][3]
