@@ -66,22 +66,32 @@ void DesktopNotifications::setFallbackTray(QSystemTrayIcon* tray) {
 }
 
 void DesktopNotifications::notify(const QString& conversationId, const QString& title, const QString& body) {
-    const QString shortTitle = shortened(title, kMaxTitleLength);
-    const QString shortBody = shortened(body, kMaxBodyLength);
+    const Notice notice{shortened(title, kMaxTitleLength), shortened(body, kMaxBodyLength)};
+    if (m_inFlight.contains(conversationId)) {
+        m_withdrawnInFlight.remove(conversationId);
+        m_waiting.insert(conversationId, notice);
+        return;
+    }
     if (!serviceAvailable()) {
         if (m_fallbackTray) {
             m_fallbackConversation = conversationId;
-            m_fallbackTray->showMessage(shortTitle, shortBody);
+            m_fallbackTray->showMessage(notice.title, notice.body);
         }
         return;
     }
+    send(conversationId, notice);
+}
+
+void DesktopNotifications::send(const QString& conversationId, const Notice& notice) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("brimlo-zelk"));
     call << QStringLiteral("Brimlo") << m_idByConversation.value(conversationId, 0u) << QString()
-         << shortTitle << escapedBody(shortBody) << QStringList{kDefaultAction, tr("打开")} << hints << -1;
+         << notice.title << escapedBody(notice.body) << QStringList{kDefaultAction, tr("打开")} << hints
+         << -1;
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    m_inFlight.insert(conversationId);
     remember(conversationId, watcher);
 }
 
@@ -90,23 +100,38 @@ void DesktopNotifications::remember(const QString& conversationId, QDBusPendingC
             [this, conversationId](QDBusPendingCallWatcher* w) {
                 QDBusPendingReply<uint> reply = *w;
                 w->deleteLater();
+                m_inFlight.remove(conversationId);
+                const bool withdrawn = m_withdrawnInFlight.remove(conversationId);
                 if (reply.isError()) {
                     qCDebug(lcApp).noquote() << "桌面通知失败" << reply.error().name();
-                    return;
+                } else {
+                    const uint id = reply.value();
+                    const uint previous = m_idByConversation.value(conversationId, 0u);
+                    if (previous != 0 && previous != id) {
+                        m_conversationById.remove(previous);
+                    }
+                    m_idByConversation.insert(conversationId, id);
+                    m_conversationById.insert(id, conversationId);
+                    if (withdrawn) {
+                        withdraw(conversationId);
+                    }
                 }
-                const uint id = reply.value();
-                const uint previous = m_idByConversation.value(conversationId, 0u);
-                if (previous != 0 && previous != id) {
-                    m_conversationById.remove(previous);
+                const auto waiting = m_waiting.constFind(conversationId);
+                if (waiting != m_waiting.constEnd()) {
+                    const Notice notice = waiting.value();
+                    m_waiting.erase(waiting);
+                    notify(conversationId, notice.title, notice.body);
                 }
-                m_idByConversation.insert(conversationId, id);
-                m_conversationById.insert(id, conversationId);
             });
 }
 
 void DesktopNotifications::withdraw(const QString& conversationId) {
     if (m_fallbackConversation == conversationId) {
         m_fallbackConversation.clear();
+    }
+    m_waiting.remove(conversationId);
+    if (m_inFlight.contains(conversationId)) {
+        m_withdrawnInFlight.insert(conversationId);
     }
     const uint id = m_idByConversation.take(conversationId);
     if (id == 0) {

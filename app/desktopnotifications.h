@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QDBusPendingCallWatcher;
@@ -9,6 +10,8 @@ class QSystemTrayIcon;
 
 // New-message notifications through the desktop's notification service on the session bus
 // (org.freedesktop.Notifications), one per conversation: a newer message replaces the older notice.
+// At most one request per conversation is on its way to the service; what comes meanwhile waits, and only
+// the newest of it follows, so a flood of messages never floods the desktop or the service.
 // Without the service, the tray icon's balloon is used when one is set.
 class DesktopNotifications : public QObject {
     Q_OBJECT
@@ -42,11 +45,21 @@ private slots:
     void onNotificationClosed(uint id, uint reason);
 
 private:
+    struct Notice {
+        QString title;
+        QString body;
+    };
+    void send(const QString& conversationId, const Notice& notice);
     void remember(const QString& conversationId, QDBusPendingCallWatcher* watcher);
     bool serviceAvailable() const;
 
     QHash<QString, uint> m_idByConversation;
     QHash<uint, QString> m_conversationById;
+    // Conversations whose request has no answer yet, with the newest notice that waits for it (if any).
+    QHash<QString, Notice> m_waiting;
+    QSet<QString> m_inFlight;
+    // Withdrawn while their request was on its way: closed once the service names the notice.
+    QSet<QString> m_withdrawnInFlight;
     QSystemTrayIcon* m_fallbackTray = nullptr;
     QString m_fallbackConversation;
 };

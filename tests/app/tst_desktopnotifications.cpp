@@ -87,6 +87,32 @@ private slots:
         QCOMPARE(m_server.closed.size(), 1);
     }
 
+    // A peer's flood of messages: while the service has not answered, newer notices wait and only the
+    // newest follows, replacing the first; withdrawing meanwhile closes it once it is named.
+    void floodOfMessagesShowsOneNotice() {
+        DesktopNotifications notifications;
+        for (int i = 0; i < 500; ++i) {
+            notifications.notify(QStringLiteral("2pq61"), QStringLiteral("钱七"),
+                                 QStringLiteral("flood %1").arg(i));
+        }
+        QTRY_VERIFY(notifications.hasNotice(QStringLiteral("2pq61")));
+        QTRY_COMPARE(m_server.notices.size(), 2);
+        QCOMPARE(m_server.notices.at(0).body, QStringLiteral("flood 0"));
+        QCOMPARE(m_server.notices.at(1).body, QStringLiteral("flood 499"));
+        QCOMPARE(m_server.notices.at(1).replacesId, m_server.notices.at(0).id);
+
+        notifications.notify(QStringLiteral("2pq62"), QStringLiteral("孙八"), QStringLiteral("one"));
+        notifications.notify(QStringLiteral("2pq62"), QStringLiteral("孙八"), QStringLiteral("two"));
+        notifications.withdraw(QStringLiteral("2pq62"));
+        QTRY_COMPARE(m_server.closed.size(), 1);
+        QCOMPARE(m_server.closed.first(), m_server.notices.last().id);
+        QCOMPARE(m_server.notices.last().body, QStringLiteral("one"));
+        QVERIFY(!notifications.hasNotice(QStringLiteral("2pq62")));
+        notifications.notify(QStringLiteral("marker3"), QStringLiteral("m"), QStringLiteral("m"));
+        QTRY_COMPARE(m_server.notices.last().body, QStringLiteral("m"));
+        QCOMPARE(m_server.notices.size(), 4);
+    }
+
     void shortenedKeepsWholeCharacters_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("limit");
