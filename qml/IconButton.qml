@@ -10,6 +10,10 @@ ToolButton {
     property bool accent: false
 
     display: AbstractButton.IconOnly
+    // Reached with Tab, but a click leaves the keyboard where it was: after the shake or the file button the
+    // user types on in the composer (a click that took the focus swallowed the text, and its space pressed
+    // the button again).
+    focusPolicy: Qt.TabFocus
     padding: Math.round(Theme.gap / 2)
     implicitWidth: Math.round(Theme.em * 2)
     implicitHeight: implicitWidth
