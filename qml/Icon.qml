@@ -10,8 +10,9 @@ Item {
     Image {
         anchors.fill: parent
         source: parent.name.length > 0 ? "qrc:/resource/icons/" + parent.name + ".svg" : ""
-        sourceSize.width: Math.ceil(parent.size * 2)
-        sourceSize.height: Math.ceil(parent.size * 2)
+        // In logical pixels: Qt renders an SVG at this size times the screen's pixel ratio.
+        sourceSize.width: Math.ceil(parent.size)
+        sourceSize.height: Math.ceil(parent.size)
         fillMode: Image.PreserveAspectFit
     }
 }

@@ -116,6 +116,18 @@ void check(const QQuickItem* item, const QRectF& window, QStringList& faults) {
             }
         }
     }
+    // The program's icons are drawn from an image of the pixels shown: a larger one costs memory for
+    // nothing, a smaller one is blurred.
+    if (onScreen && item->inherits("QQuickImage") &&
+        item->property("source").toString().contains(QLatin1String("/resource/icons/")) &&
+        item->property("status").toInt() == 1) {
+        const qreal drawn = item->property("paintedWidth").toReal();
+        const qreal loaded = item->property("implicitWidth").toReal();
+        if (qAbs(loaded - drawn) > kSlack) {
+            faults << QStringLiteral("icon drawn %1 wide from an image %2 wide: ").arg(drawn).arg(loaded) +
+                          describe(item);
+        }
+    }
     const QList<QQuickItem*> children = item->childItems();
     for (int i = 0; i < children.size(); ++i) {
         const QQuickItem* a = children.at(i);
