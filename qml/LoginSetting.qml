@@ -23,6 +23,15 @@ Dialog {
         network.currentIndex = choice === "0" ? 0 : choice === "1" ? 1 : 2
     }
 
+    function save() {
+        backend.writeSetting("login", "dnsip", address.text.trim())
+        backend.writeSetting("login", "oainnet", inner.text.trim())
+        backend.writeSetting("login", "oaoutnet", outer.text.trim())
+        backend.writeSetting("login", "oatestnet", test.text.trim())
+        backend.writeSetting("login", "useroutnetlogin", String(network.currentIndex))
+        dialog.accept()
+    }
+
     onAboutToShow: load()
     onOpened: address.forceActiveFocus()
 
@@ -58,6 +67,7 @@ Dialog {
                 placeholderText: "http://oa.example:8080"
                 selectByMouse: true
                 Accessible.name: addressLabel.text
+                onAccepted: dialog.save()
             }
             Label {
                 Layout.columnSpan: form.columns
@@ -75,11 +85,11 @@ Dialog {
                 Accessible.name: networkLabel.text
             }
             Label { id: innerLabel; text: qsTr("内网地址") }
-            TextField { id: inner; Layout.fillWidth: true; selectByMouse: true; Accessible.name: innerLabel.text }
+            TextField { id: inner; Layout.fillWidth: true; selectByMouse: true; Accessible.name: innerLabel.text; onAccepted: dialog.save() }
             Label { id: outerLabel; text: qsTr("外网地址") }
-            TextField { id: outer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: outerLabel.text }
+            TextField { id: outer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: outerLabel.text; onAccepted: dialog.save() }
             Label { id: testLabel; text: qsTr("测试网地址") }
-            TextField { id: test; Layout.fillWidth: true; selectByMouse: true; Accessible.name: testLabel.text }
+            TextField { id: test; Layout.fillWidth: true; selectByMouse: true; Accessible.name: testLabel.text; onAccepted: dialog.save() }
             RowLayout {
                 Layout.columnSpan: form.columns
                 Layout.alignment: Qt.AlignRight
@@ -87,14 +97,7 @@ Dialog {
                 Button {
                     text: qsTr("保存")
                     highlighted: true
-                    onClicked: {
-                        backend.writeSetting("login", "dnsip", address.text.trim())
-                        backend.writeSetting("login", "oainnet", inner.text.trim())
-                        backend.writeSetting("login", "oaoutnet", outer.text.trim())
-                        backend.writeSetting("login", "oatestnet", test.text.trim())
-                        backend.writeSetting("login", "useroutnetlogin", String(network.currentIndex))
-                        dialog.accept()
-                    }
+                    onClicked: dialog.save()
                 }
             }
         }

@@ -15,6 +15,11 @@ Dialog {
     onAboutToShow: field.text = session.account.me.signature
     onOpened: field.forceActiveFocus()
 
+    function save() {
+        session.contacts.setSignature(field.text)
+        dialog.accept()
+    }
+
     contentItem: ColumnLayout {
         spacing: 12
         TextField {
@@ -24,6 +29,7 @@ Dialog {
             selectByMouse: true
             placeholderText: qsTr("写点什么吧")
             Accessible.name: dialog.title
+            onAccepted: dialog.save()
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
@@ -31,10 +37,7 @@ Dialog {
             Button {
                 text: qsTr("保存")
                 highlighted: true
-                onClicked: {
-                    session.contacts.setSignature(field.text)
-                    dialog.accept()
-                }
+                onClicked: dialog.save()
             }
         }
     }

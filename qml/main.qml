@@ -182,22 +182,5 @@ ApplicationWindow {
         }
     }
 
-    Popup {
-        id: toast
-        objectName: "toast"
-        property string text: ""
-        // In the middle, over the messages: at the bottom it covered the composer and the text it is about.
-        x: (root.width - width) / 2
-        y: (root.height - height) / 2
-        width: Math.min(implicitWidth, root.width - Theme.em * 2)
-        padding: Theme.gap
-        background: Rectangle { color: "#323a46"; radius: Theme.radius; opacity: 0.92 }
-        contentItem: Label { text: toast.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: "white" }
-        Timer { id: toastTimer; interval: 2500; onTriggered: toast.close() }
-        function show(message) {
-            text = message
-            open()
-            toastTimer.restart()
-        }
-    }
+    Toast { id: toast }
 }

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/translator.h"
+#include "local/fileio.h"
 #include "support/logcapture.h"
 #include "support/qmlfaults.h"
 #include "support/realfrontend.h"
@@ -201,6 +202,8 @@ private slots:
     void escapeCloses();
     void dialogsOpenWithTheCursorInTheirField_data();
     void dialogsOpenWithTheCursorInTheirField();
+    void enterInTheFieldSaves_data();
+    void enterInTheFieldSaves();
     void messagesByArrowsAndEnter();
     void ctrlTabStepsThroughTheConversations_data();
     void ctrlTabStepsThroughTheConversations();
@@ -559,6 +562,36 @@ void TestKeyboard::dialogsOpenWithTheCursorInTheirField() {
              qPrintable(focused ? describe(focused) : QStringLiteral("nothing has the keyboard")));
 }
 
+// Enter in a dialog's field does what its 保存 does: the dialog closes with the text taken.
+void TestKeyboard::enterInTheFieldSaves_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("setting");  // "group/key" the text goes to; empty: sent to the OA server
+    QTest::newRow("signature") << "signatureDialog"
+                               << "";
+    QTest::newRow("server settings") << "loginSettings"
+                                     << "login/dnsip";
+}
+
+void TestKeyboard::enterInTheFieldSaves() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, setting);
+    const QString group = setting.section(QLatin1Char('/'), 0, 0);
+    const QString key = setting.section(QLatin1Char('/'), 1);
+    const QString before = setting.isEmpty() ? QString() : FileIo().readIniFile(group, key);
+    QObject* popup = m_window->findChild<QObject*>(dialog);
+    QVERIFY(popup);
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QTest::keyClick(m_window, Qt::Key_K);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_VERIFY2(!popup->property("visible").toBool(), qPrintable(dialog + QStringLiteral(" still open")));
+    if (!setting.isEmpty()) {
+        const QString saved = FileIo().readIniFile(group, key);
+        FileIo().writeIniFile(group, key, before);
+        QCOMPARE(saved, before + QLatin1Char('k'));
+    }
+}
+
 // The message list is one Tab stop: the arrows go from the newest message up, keeping the current one in
 // sight, and Enter does what the message's button does (here: fetch the file).
 void TestKeyboard::messagesByArrowsAndEnter() {
@@ -611,6 +644,8 @@ void TestKeyboard::ctrlTabStepsThroughTheConversations() {
     const int count = chats->property("model").value<QObject*>()->property("count").toInt();
     QVERIFY(count >= 3);
     openConversation();
+    // A notice on screen (here one of the 保存 buttons') takes no keys.
+    QVERIFY(QMetaObject::invokeMethod(named("session"), "notice", Q_ARG(QString, QStringLiteral("已保存"))));
     const int from = invoke(chats, "rowOf", {kRoom}).toInt();
     for (int round = 1; round <= count; ++round) {
         QTest::keyClick(m_window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));

@@ -44,7 +44,7 @@ TestCase {
         tryVerify(function () { return input.visible && input.width > 0 })
         session.chats.notice("即时通讯未连接，消息未发送")
         var toast = findChild(window, "toast")
-        tryVerify(function () { return toast.opened })
+        tryVerify(function () { return toast.visible })
         var box = input.parent.mapToItem(window.contentItem, 0, 0, input.parent.width, input.parent.height)
         var over = toast.y + toast.height > box.y && toast.y < box.y + box.height
                    && toast.x + toast.width > box.x && toast.x < box.x + box.width
