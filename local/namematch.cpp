@@ -54,6 +54,17 @@ QString folded(const QString& text, bool keepSpaces) {
     return result.toLower();
 }
 
+// How many UTF-16 units of the query, from at, are the character; 0 when they are not.
+int typedAs(const QString& query, int at, char32_t character) {
+    if (QChar::requiresSurrogates(character)) {
+        return at + 1 < query.size() && query.at(at) == QChar(QChar::highSurrogate(character)) &&
+                       query.at(at + 1) == QChar(QChar::lowSurrogate(character))
+                   ? 2
+                   : 0;
+    }
+    return query.at(at).unicode() == character ? 1 : 0;
+}
+
 }  // namespace
 
 QString searchFolded(const QString& text) {
@@ -70,9 +81,10 @@ NameKey::NameKey(const QString& name) : m_text(searchFolded(name)) {
     for (int i = 0; i < characters.size(); ++i) {
         const uint character = characters.at(i);
         if (isHan(character)) {
-            m_units.append({QString::fromUcs4(&character, 1), QString(), table.of(character)});
+            const PinyinReadings::Span readings = table.of(character);
+            m_units.append({character, QString(), readings.first, readings.count});
         } else if (QChar::isDigit(character)) {
-            m_units.append({QString::fromUcs4(&character, 1), QString(), {}});
+            m_units.append({character, QString(), 0, 0});
         } else if (QChar::isLetter(character)) {
             QString word;
             for (; i < characters.size() && QChar::isLetter(characters.at(i)) && !isHan(characters.at(i));
@@ -81,7 +93,7 @@ NameKey::NameKey(const QString& name) : m_text(searchFolded(name)) {
                 word += QString::fromUcs4(&letter, 1);
             }
             --i;
-            m_units.append({QString(), word, {}});
+            m_units.append({0, word, 0, 0});
         }
     }
 }
@@ -130,14 +142,17 @@ int NameKey::spellingRank(const QString& query) const {
             if (reached[at] == None) {
                 continue;
             }
-            if (!unit.literal.isEmpty() && query.midRef(at).startsWith(unit.literal)) {
-                reach(at, unit.literal.size(), true);
+            if (unit.literal != 0) {
+                const int typed = typedAs(query, at, unit.literal);
+                if (typed > 0) {
+                    reach(at, typed, true);
+                }
             }
             if (!unit.word.isEmpty()) {
                 spell(at, commonStart(query, at, unit.word), unit.word.size());
             }
-            for (const int reading : unit.readings) {
-                const QLatin1String syllable = table.syllable(reading);
+            for (int entry = unit.firstReading; entry < unit.firstReading + unit.readingCount; ++entry) {
+                const QLatin1String syllable = table.reading(entry);
                 spell(at, commonStart(query, at, syllable), syllable.size());
             }
         }

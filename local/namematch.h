@@ -26,11 +26,12 @@ public:
     int length() const { return m_text.size(); }
 
 private:
-    // One character (or Latin word) of the name and the ways to type it.
+    // One character (or word of letters) of the name and the ways to type it.
     struct Unit {
-        QString literal;        // typed as itself: a Han character or a digit
-        QString word;           // typed by any start of it: a Latin word
-        QVector<int> readings;  // or by any start of one of these pinyin syllables
+        char32_t literal = 0;  // typed as itself: a Han character or a digit
+        QString word;          // typed by any start of it: a word of letters
+        int firstReading = 0;  // or by any start of one of its pinyin readings (PinyinReadings entries)
+        int readingCount = 0;
     };
 
     int spellingRank(const QString& query) const;

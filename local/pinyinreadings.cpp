@@ -33,12 +33,13 @@ PinyinReadings::PinyinReadings() {
                      [](const Entry& a, const Entry& b) { return a.character < b.character; });
 }
 
-QVector<int> PinyinReadings::of(char32_t character) const {
-    auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), character,
-                               [](const Entry& entry, char32_t wanted) { return entry.character < wanted; });
-    QVector<int> found;
-    for (; at != m_entries.cend() && at->character == character; ++at) {
-        found.append(at->syllable);
+PinyinReadings::Span PinyinReadings::of(char32_t character) const {
+    const auto byCharacter = [](const Entry& entry, char32_t wanted) { return entry.character < wanted; };
+    const auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), character, byCharacter);
+    Span span;
+    span.first = int(at - m_entries.cbegin());
+    for (auto it = at; it != m_entries.cend() && it->character == character; ++it) {
+        ++span.count;
     }
-    return found;
+    return span;
 }

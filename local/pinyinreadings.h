@@ -9,9 +9,16 @@ class PinyinReadings {
 public:
     static const PinyinReadings& instance();
 
-    // Indexes of the readings of a character, none for a character the table does not know.
-    QVector<int> of(char32_t character) const;
-    QLatin1String syllable(int index) const { return QLatin1String(m_syllables.at(index)); }
+    // The readings of one character: entries first to first + count - 1; none for a character the table
+    // does not know.
+    struct Span {
+        int first = 0;
+        int count = 0;
+    };
+    Span of(char32_t character) const;
+    QLatin1String reading(int entry) const {
+        return QLatin1String(m_syllables.at(m_entries.at(entry).syllable));
+    }
     int characterCount() const { return m_entries.size(); }
 
 private:

@@ -55,6 +55,11 @@ QStringList namesFound(const NameIndex& index, const QString& query, int limit =
     return names;
 }
 
+// A row of the rank table.
+void rankRow(const char* tag, const QString& name, const QString& query, int rank) {
+    QTest::newRow(tag) << name << query << rank;
+}
+
 }  // namespace
 
 class TestNameMatch : public QObject {
@@ -76,8 +81,9 @@ private slots:
         QFETCH(QStringList, readings);
         const PinyinReadings& table = PinyinReadings::instance();
         QStringList found;
-        for (const int reading : table.of(character.toUcs4().at(0))) {
-            found << table.syllable(reading);
+        const PinyinReadings::Span span = table.of(character.toUcs4().at(0));
+        for (int entry = span.first; entry < span.first + span.count; ++entry) {
+            found << table.reading(entry);
         }
         found.sort();
         QCOMPARE(found, readings);
@@ -90,140 +96,79 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<int>("rank");
         // The name itself.
-        QTest::newRow("whole name") << "李四"
-                                    << "李四" << 0;
-        QTest::newRow("start of the name") << "用户599"
-                                           << "用户5" << 1;
-        QTest::newRow("inside the name") << "产品用户组"
-                                         << "用户" << 2;
-        QTest::newRow("inside a group name") << "项目组讨论"
-                                             << "组讨" << 2;
-        QTest::newRow("given name alone is inside") << "李四"
-                                                    << "四" << 2;
-        QTest::newRow("another character") << "李四"
-                                           << "王" << -1;
-        QTest::newRow("regex characters are text") << "a.b"
-                                                   << ".*" << -1;
-        QTest::newRow("regex characters literally") << "a.b"
-                                                    << "A.B" << 0;
-        QTest::newRow("emoji") << QString::fromUcs4(U"小😀") << QString::fromUcs4(U"😀") << 2;
+        rankRow("whole name", "李四", "李四", 0);
+        rankRow("start of the name", "用户599", "用户5", 1);
+        rankRow("inside the name", "产品用户组", "用户", 2);
+        rankRow("inside a group name", "项目组讨论", "组讨", 2);
+        rankRow("given name alone is inside", "李四", "四", 2);
+        rankRow("another character", "李四", "王", -1);
+        rankRow("regex characters are text", "a.b", ".*", -1);
+        rankRow("regex characters literally", "a.b", "A.B", 0);
+        rankRow("emoji", QString::fromUcs4(U"小😀"), QString::fromUcs4(U"😀"), 2);
         // Full pinyin, initials and mixes, from the first character on.
-        QTest::newRow("surname") << "李四"
-                                 << "li" << 1;
-        QTest::newRow("full pinyin") << "李四"
-                                     << "lisi" << 0;
-        QTest::newRow("with a space") << "李四"
-                                      << "li si" << 0;
-        QTest::newRow("upper case") << "李四"
-                                    << "LISI" << 0;
-        QTest::newRow("syllable and initial") << "李四"
-                                              << "lis" << 0;
-        QTest::newRow("initial and syllable") << "李四"
-                                              << "lsi" << 0;
-        QTest::newRow("initials") << "李四"
-                                  << "ls" << 0;
-        QTest::newRow("first letter") << "李四"
-                                      << "l" << 1;
-        QTest::newRow("not from the first character") << "李四"
-                                                      << "si" << -1;
-        QTest::newRow("letters out of order") << "李四"
-                                              << "sl" << -1;
-        QTest::newRow("wrong second") << "李四"
-                                      << "lix" << -1;
-        QTest::newRow("longer than the name") << "李四"
-                                              << "lisiw" << -1;
-        QTest::newRow("starts mid-syllable") << "李四"
-                                             << "isi" << -1;
-        QTest::newRow("zhangs") << "张三"
-                                << "zhangs" << 0;
-        QTest::newRow("zsan") << "张三"
-                              << "zsan" << 0;
-        QTest::newRow("pinyin and character") << "张三"
-                                              << "zhang三" << 0;
-        QTest::newRow("character and pinyin") << "张三"
-                                              << "张san" << 0;
-        QTest::newRow("other character and pinyin") << "张三"
-                                                    << "李san" << -1;
-        QTest::newRow("zh for zhang is a start") << "张三"
-                                                 << "zhs" << 1;
-        QTest::newRow("zhsan") << "张三"
-                               << "zhsan" << 1;
-        QTest::newRow("half the last syllable") << "张三"
-                                                << "zhangsa" << 1;
-        QTest::newRow("another reading of the sound") << "张三"
-                                                      << "zhangshan" << -1;
-        QTest::newRow("initials of a longer name") << "张三丰"
-                                                   << "ZS" << 1;
-        QTest::newRow("initials not in the middle") << "张三丰"
-                                                    << "sf" << -1;
+        rankRow("surname", "李四", "li", 1);
+        rankRow("full pinyin", "李四", "lisi", 0);
+        rankRow("with a space", "李四", "li si", 0);
+        rankRow("upper case", "李四", "LISI", 0);
+        rankRow("syllable and initial", "李四", "lis", 0);
+        rankRow("initial and syllable", "李四", "lsi", 0);
+        rankRow("initials", "李四", "ls", 0);
+        rankRow("first letter", "李四", "l", 1);
+        rankRow("not from the first character", "李四", "si", -1);
+        rankRow("letters out of order", "李四", "sl", -1);
+        rankRow("wrong second", "李四", "lix", -1);
+        rankRow("longer than the name", "李四", "lisiw", -1);
+        rankRow("starts mid-syllable", "李四", "isi", -1);
+        rankRow("zhangs", "张三", "zhangs", 0);
+        rankRow("zsan", "张三", "zsan", 0);
+        rankRow("pinyin and character", "张三", "zhang三", 0);
+        rankRow("character and pinyin", "张三", "张san", 0);
+        rankRow("other character and pinyin", "张三", "李san", -1);
+        rankRow("zh for zhang is a start", "张三", "zhs", 1);
+        rankRow("zhsan", "张三", "zhsan", 1);
+        rankRow("half the last syllable", "张三", "zhangsa", 1);
+        rankRow("another reading of the sound", "张三", "zhangshan", -1);
+        rankRow("initials of a longer name", "张三丰", "ZS", 1);
+        rankRow("initials not in the middle", "张三丰", "sf", -1);
         // Every reading of a character counts.
-        QTest::newRow("surname shan") << "单雄信"
-                                      << "shanxiongxin" << 0;
-        QTest::newRow("surname read dan") << "单雄信"
-                                          << "dxx" << 0;
-        QTest::newRow("surname read shan") << "单雄信"
-                                           << "sxx" << 0;
-        QTest::newRow("zeng") << "曾小贤"
-                              << "zengxiaoxian" << 0;
-        QTest::newRow("ceng") << "曾小贤"
-                              << "cxx" << 0;
-        QTest::newRow("chang") << "长江"
-                               << "changjiang" << 0;
-        QTest::newRow("zhang") << "长江"
-                               << "zhangj" << 0;
-        QTest::newRow("hang") << "行长"
-                              << "hangzhang" << 0;
-        QTest::newRow("xing") << "行长"
-                              << "xingchang" << 0;
-        QTest::newRow("u umlaut typed v") << "吕布"
-                                          << "lvbu" << 0;
-        QTest::newRow("u umlaut typed u") << "吕布"
-                                          << "lubu" << 0;
-        QTest::newRow("tone marks typed") << "吕布"
-                                          << "lǚbù" << 0;
-        QTest::newRow("full-width letters") << "张三"
-                                            << "ＺＳ" << 0;
+        rankRow("surname shan", "单雄信", "shanxiongxin", 0);
+        rankRow("surname read dan", "单雄信", "dxx", 0);
+        rankRow("surname read shan", "单雄信", "sxx", 0);
+        rankRow("zeng", "曾小贤", "zengxiaoxian", 0);
+        rankRow("ceng", "曾小贤", "cxx", 0);
+        rankRow("chang", "长江", "changjiang", 0);
+        rankRow("zhang", "长江", "zhangj", 0);
+        rankRow("hang", "行长", "hangzhang", 0);
+        rankRow("xing", "行长", "xingchang", 0);
+        rankRow("u umlaut typed v", "吕布", "lvbu", 0);
+        rankRow("u umlaut typed u", "吕布", "lubu", 0);
+        rankRow("tone marks typed", "吕布", "lǚbù", 0);
+        rankRow("full-width letters", "张三", "ＺＳ", 0);
         // Latin names, digits and mixed scripts.
-        QTest::newRow("whole latin name, any case") << "Alice"
-                                                    << "ALICE" << 0;
-        QTest::newRow("latin start") << "Alice Wong"
-                                     << "alice" << 1;
-        QTest::newRow("latin whole, any case") << "Alice Wong"
-                                               << "ALICE WONG" << 0;
-        QTest::newRow("latin initials") << "Alice Wong"
-                                        << "aw" << 0;
-        QTest::newRow("latin word and initial") << "Alice Wong"
-                                                << "alicew" << 0;
-        QTest::newRow("latin second word is inside") << "Alice Wong"
-                                                     << "WONG" << 2;
-        QTest::newRow("latin across the space") << "Alice Wong"
-                                                << "ce w" << 2;
-        QTest::newRow("latin starts of words") << "Alice Wong"
-                                               << "alwo" << 1;
-        QTest::newRow("accents") << "José Núñez"
-                                 << "josenunez" << 0;
-        QTest::newRow("cyrillic initials") << "Иван Петров"
-                                           << "ИП" << 0;
-        QTest::newRow("digits one by one") << "用户5"
-                                           << "yh5" << 0;
-        QTest::newRow("start of the digits") << "用户599"
-                                             << "yh5" << 1;
-        QTest::newRow("pinyin and digits") << "用户599"
-                                           << "yonghu599" << 0;
-        QTest::newRow("group with a year") << "项目组2026"
-                                           << "xmz2026" << 0;
-        QTest::newRow("the year alone is inside") << "项目组2026"
-                                                  << "2026" << 2;
-        QTest::newRow("latin then Han") << "Tom张"
-                                        << "tomzhang" << 0;
-        QTest::newRow("latin then Han initials") << "Tom张"
-                                                 << "tz" << 0;
-        QTest::newRow("punctuation passed over") << "李四（研发）"
-                                                 << "lisiyf" << 0;
-        QTest::newRow("punctuation, start") << "李四（研发）"
-                                            << "lisi" << 1;
-        QTest::newRow("only punctuation") << "（）"
-                                          << "l" << -1;
+        rankRow("whole latin name, any case", "Alice", "ALICE", 0);
+        rankRow("latin start", "Alice Wong", "alice", 1);
+        rankRow("latin whole, any case", "Alice Wong", "ALICE WONG", 0);
+        rankRow("latin initials", "Alice Wong", "aw", 0);
+        rankRow("latin word and initial", "Alice Wong", "alicew", 0);
+        rankRow("latin second word is inside", "Alice Wong", "WONG", 2);
+        rankRow("latin across the space", "Alice Wong", "ce w", 2);
+        rankRow("latin starts of words", "Alice Wong", "alwo", 1);
+        rankRow("accents", "José Núñez", "josenunez", 0);
+        rankRow("cyrillic initials", "Иван Петров", "ИП", 0);
+        rankRow("digits one by one", "用户5", "yh5", 0);
+        rankRow("start of the digits", "用户599", "yh5", 1);
+        rankRow("pinyin and digits", "用户599", "yonghu599", 0);
+        rankRow("group with a year", "项目组2026", "xmz2026", 0);
+        rankRow("the year alone is inside", "项目组2026", "2026", 2);
+        rankRow("latin then Han", "Tom张", "tomzhang", 0);
+        rankRow("latin then Han initials", "Tom张", "tz", 0);
+        rankRow("punctuation passed over", "李四（研发）", "lisiyf", 0);
+        rankRow("punctuation, start", "李四（研发）", "lisi", 1);
+        rankRow("only punctuation", "（）", "l", -1);
+        rankRow("character outside the basic block", QString::fromUcs4(U"𠀀明"), QString::fromUcs4(U"𠀀m"),
+                0);
+        rankRow("its reading", QString::fromUcs4(U"𠀀明"), "heming", 0);
+        rankRow("unpaired surrogate passed over", QChar(0xD800) + QStringLiteral("李四"), "lisi", 0);
     }
     void rank() {
         QFETCH(QString, name);
