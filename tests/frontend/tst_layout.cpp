@@ -3,14 +3,11 @@
 // sibling controls overlap, and no text is cut (a button's text elided, a text without elision wider than
 // its box). Texts that elide on purpose (names, previews, addresses) may elide.
 #include <QJsonObject>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtTest>
 
-#include "app/startup.h"
 #include "app/translator.h"
 #include "support/logcapture.h"
 #include "support/qmlfaults.h"
@@ -164,10 +161,8 @@ private slots:
     void nothingCoveredOrCut();
 
 private:
-    QObject* feature(const char* name) const { return m_session->property(name).value<QObject*>(); }
-    QObject* named(const char* objectName) const {
-        return m_window->findChild<QObject*>(QLatin1String(objectName));
-    }
+    QObject* feature(const char* name) const { return m_frontEnd->feature(name); }
+    QObject* named(const char* objectName) const { return m_frontEnd->named(objectName); }
     bool shownItem(const char* objectName) const;
     static bool shownItem(const QQuickItem* item);
     void showMainPanel();
@@ -176,9 +171,8 @@ private:
     void saveShot(QString name) const;
 
     std::unique_ptr<LogCapture> m_log;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<RealFrontEnd> m_frontEnd;
     QQuickWindow* m_window = nullptr;
-    QObject* m_session = nullptr;
     bool m_panelFilled = false;
 };
 
@@ -211,19 +205,10 @@ void TestLayout::expectNoQmlFaults() {
 }
 
 void TestLayout::initTestCase() {
-    QCoreApplication::installTranslator(Translator::instance());
-    registerCreatableTypes();
     m_log = std::make_unique<LogCapture>();
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    publishBackEnd(m_engine->rootContext());
-    QObject::connect(Translator::instance(), &Translator::languageChanged, m_engine.get(),
-                     &QQmlEngine::retranslate);
-    m_engine->load(QStringLiteral(BRIMLO_SOURCE_DIR "/qml/main.qml"));
-    QVERIFY(!m_engine->rootObjects().isEmpty());
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-    QVERIFY(m_window);
-    m_session = m_window->findChild<QObject*>(QStringLiteral("session"));
-    QVERIFY(m_session);
+    m_frontEnd = std::make_unique<RealFrontEnd>();
+    QVERIFY(m_frontEnd->load());
+    m_window = m_frontEnd->window();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     expectNoQmlFaults();
 }
@@ -231,7 +216,7 @@ void TestLayout::initTestCase() {
 void TestLayout::cleanupTestCase() {
     Translator::instance()->load(QStringLiteral("zh"));
     QTest::qWait(50);
-    m_engine.reset();
+    m_frontEnd.reset();
     expectNoQmlFaults();
     m_log.reset();
 }
@@ -283,15 +268,8 @@ void TestLayout::growsToAUsualWindow() {
 // The main panel as after a login, with what takes most room: a long name and signature, unread counts,
 // the reconnection banner, an open group conversation with a file, a picture and a notice.
 void TestLayout::showMainPanel() {
-    QObject* account = feature("account");
-    account->setProperty("me", QVariantMap{{"uid", "1"},
-                                           {"oid", "2"},
-                                           {"name", QStringLiteral("欧阳明月 Ouyang Mingyue")},
-                                           {"login", "ouyang"},
-                                           {"account", "2pq1"},
-                                           {"signature", QStringLiteral("今天在 302 会议室评审，有事请留言")},
-                                           {"department", ""}});
-    account->setProperty("state", QStringLiteral("in"));
+    m_frontEnd->logIn(QStringLiteral("欧阳明月 Ouyang Mingyue"),
+                      QStringLiteral("今天在 302 会议室评审，有事请留言"));
     QObject* im = feature("im");
     im->setProperty("wantOnline", true);
     im->setProperty("retrySeconds", 37);

@@ -47,14 +47,14 @@ QObject* RealFrontEnd::named(const char* objectName) const {
     return m_window->findChild<QObject*>(QLatin1String(objectName));
 }
 
-void RealFrontEnd::logIn(const QString& name) {
+void RealFrontEnd::logIn(const QString& name, const QString& signature) {
     QObject* account = feature("account");
     account->setProperty("me", QVariantMap{{"uid", "1"},
                                            {"oid", "2"},
                                            {"name", name},
                                            {"login", "user1"},
                                            {"account", "2pq1"},
-                                           {"signature", ""},
+                                           {"signature", signature},
                                            {"department", ""}});
     account->setProperty("state", QStringLiteral("in"));
 }

@@ -23,8 +23,8 @@ public:
     // A feature of the session ("account", "chats", ...) and any object by its objectName.
     QObject* feature(const char* name) const;
     QObject* named(const char* objectName) const;
-    // Logged in as a user with the given name (no servers involved).
-    void logIn(const QString& name);
+    // Logged in as a user with the given name and signature (no servers involved).
+    void logIn(const QString& name, const QString& signature = QString());
 
     // A chat payload as the back end hands it on, sent at 1700000000 by 李四.
     static QString payload(const char* type, const QJsonValue& data, const char* uuid);
