@@ -315,15 +315,16 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
         msg.subtype() == gloox::Message::Error) {
         return;
     }
-    qCDebug(lcChat, "收到群消息,播放声音2");
-    room->getRoomInfo();
     const QString body = qt(msg.body());
-    qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(logexcerpt::of(body)));
     const QString routing =
         qt(msg.from().full()) + QLatin1Char('/') + qt(msg.to().full()) + QLatin1Char('/') + qt(msg.id());
-    joinIfUnknown(room);
     TalkRoomIntface::_sgetInstance()->_slot_appendGroudMsg(body, routing);
-    // Queued for the main thread behind the message, so the front end does not wait for the audio layer.
+    // The message is queued for the main thread first. The records, the room-information request (its send
+    // wakes the server, which may then take this processor) and the tone follow.
+    qCDebug(lcChat, "收到群消息,播放声音2");
+    room->getRoomInfo();
+    qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(logexcerpt::of(body)));
+    joinIfUnknown(room);
     m_sound.play();
 }
 

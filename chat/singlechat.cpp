@@ -86,9 +86,19 @@ bool SingleChat::sendChat(const QString& strJid, const QString& body) {
     });
 }
 
+void SingleChat::writeSessionRecord() {
+    if (m_sessionRecordDue) {
+        m_sessionRecordDue = false;
+        // The two records of every received message take the printf form: no stream is set up for them.
+        qCDebug(lcChat, "handleMessageSession");
+    }
+}
+
 void SingleChat::handleMessageSession(gloox::MessageSession* session) {
-    // The two records of every received message take the printf form: no stream is set up for them.
-    qCDebug(lcChat, "handleMessageSession");
+    // The library hands the new session its first message at once (handleMessage). The record waits for
+    // it: written once the message is on its way to the main thread, it no longer delays the message.
+    writeSessionRecord();
+    m_sessionRecordDue = true;
     gloox::Client* client = m_pClient;
     if (m_pSession != nullptr && m_pSessionClient == client && client != nullptr) {
         client->disposeMessageSession(m_pSession);
@@ -103,45 +113,43 @@ void SingleChat::handleMessageSession(gloox::MessageSession* session) {
 }
 
 void SingleChat::handleMessage(const gloox::Message& msg, gloox::MessageSession*) {
+    const QString accountName = QString::fromStdString(msg.from().username());
+    const bool fromUser = accountnames::isUserAccount(accountName);
+    if (fromUser && msg.subtype() != gloox::Message::Error && !msg.body().empty()) {
+        const QString body = chatpayload::receivedSingleChatBody(QString::fromStdString(msg.body()),
+                                                                 chatpayload::currentSendTime());
+        emit getSingleMsg(body, accountnames::senderId(accountName));
+        // The records and the tone follow the message, which is queued for the main thread first: that
+        // thread wakes for it while this one writes the records.
+        writeSessionRecord();
+        qCDebug(lcChat, "收到单聊消息，播放声音1 %s", qUtf8Printable(m_sound.filePath()));
+        m_sound.play();
+        return;
+    }
+    writeSessionRecord();
     if (msg.subtype() == gloox::Message::Error) {
         // A bounce of a message of ours, often with its body: nothing the sender said.
         qCDebug(lcChat).noquote() << "单聊消息发送失败，已丢弃:" << QString::fromStdString(msg.from().full());
         return;
     }
-    const QString accountName = QString::fromStdString(msg.from().username());
-    const bool fromUser = accountnames::isUserAccount(accountName);
-    if (fromUser && msg.body().empty()) {
-        // Chat states and receipts of other clients: nothing to show. Invitations of a room may come
-        // without a body and are still followed below.
+    if (fromUser) {
+        // Chat states and receipts of other clients, without a body: nothing to show.
         return;
     }
-    QString roomJid;
-    if (!fromUser) {
-        // Only a room of the conference service speaks for a room (its invitations); anyone else, the
-        // service itself included, is dropped.
-        const QString conferenceHost = deploymentsettings::conferenceHost();
-        const QString senderHost = QString::fromStdString(msg.from().server());
-        if (accountName.isEmpty() || conferenceHost.isEmpty() ||
-            senderHost.compare(conferenceHost, Qt::CaseInsensitive) != 0) {
-            qCDebug(lcChat).noquote()
-                << "单聊消息发送者不是用户也不是群，已丢弃:" << QString::fromStdString(msg.from().full());
-            return;
-        }
-        roomJid = accountnames::roomJid(accountName, conferenceHost);
+    // Only a room of the conference service speaks for a room (its invitations, which may come without a
+    // body); anyone else, the service itself included, is dropped.
+    const QString conferenceHost = deploymentsettings::conferenceHost();
+    const QString senderHost = QString::fromStdString(msg.from().server());
+    if (accountName.isEmpty() || conferenceHost.isEmpty() ||
+        senderHost.compare(conferenceHost, Qt::CaseInsensitive) != 0) {
+        qCDebug(lcChat).noquote() << "单聊消息发送者不是用户也不是群，已丢弃:"
+                                  << QString::fromStdString(msg.from().full());
+        return;
     }
     qCDebug(lcChat, "收到单聊消息，播放声音1 %s", qUtf8Printable(m_sound.filePath()));
-
-    if (!fromUser) {
-        m_sound.play();
-        RoomInvitation::getInstance()->Jionroom(roomJid.toStdString(), user().toStdString());
-        return;
-    }
-    const QString body = chatpayload::receivedSingleChatBody(QString::fromStdString(msg.body()),
-                                                             chatpayload::currentSendTime());
-    emit getSingleMsg(body, accountnames::senderId(accountName));
-    // Both reach the main thread queued: the message first, so the front end does not wait for the
-    // audio layer.
     m_sound.play();
+    RoomInvitation::getInstance()->Jionroom(accountnames::roomJid(accountName, conferenceHost).toStdString(),
+                                            user().toStdString());
 }
 
 void SingleChat::handleMessageEvent(const gloox::JID&, gloox::MessageEventType) {}

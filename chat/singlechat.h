@@ -59,6 +59,7 @@ private:
     // False when the message could not be handed to the current client.
     bool sendChat(const QString& strJid, const QString& body);
     QString user();
+    void writeSessionRecord();
 
     static SingleChat* m_instance;
 
@@ -68,6 +69,8 @@ private:
     gloox::Client* m_pSessionClient = nullptr;
     gloox::MessageEventFilter* m_pEventFilter = nullptr;
     gloox::ChatStateFilter* m_pChatStateFilter = nullptr;
+    // The new session's record, written once its first message has been handed on; receive thread only.
+    bool m_sessionRecordDue = false;
     QMutex m_userLock;  // the user name is set on the main thread and read on the receive thread
     QString m_strUser;
     MessageSound m_sound;

@@ -128,6 +128,8 @@ private slots:
         if (delivered) {
             QCOMPARE(log->count(soundLine), 1);
             QCOMPARE(log->count(QStringLiteral("群收到消息内容 ") + body), 1);
+            QVERIFY(log->lines().indexOf(soundLine) <
+                    log->lines().indexOf(QStringLiteral("群收到消息内容 ") + body));
             QCOMPARE(spy.first().at(0).toString(), body);
             QCOMPARE(spy.first().at(1).toString(),
                      roomJid + QLatin1Char('/') + sender + QLatin1Char('/') + self + QStringLiteral("/m-42"));

@@ -3,6 +3,7 @@
 #include <gloox/chatstate.h>
 #include <gloox/client.h>
 #include <gloox/message.h>
+#include <gloox/messagesession.h>
 #include <gloox/receipt.h>
 
 #include <QSignalSpy>
@@ -172,6 +173,72 @@ private slots:
             const bool joinedNow = TalkRoomIntface::_sgetInstance()->_bAddGroudRoom(room, QString());
             QCOMPARE(joinedNow, outcome != Outcome::RoomEntered);
         }
+    }
+
+    // A message that opens a session: the session's record is written once and before the message's own
+    // records, whatever becomes of the message. next: the start of the record that follows it, if any.
+    void sessionRecordComesFirst_data() {
+        QTest::addColumn<gloox::Message::MessageType>("type");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("delivered");
+        const QString peer = QStringLiteral("7pq2@127.0.0.1/peer");
+        QTest::newRow("payload") << gloox::Message::Chat << peer
+                                 << QStringLiteral("{\"type\":\"text\",\"send_time\":\"7\"}") << soundLine
+                                 << true;
+        QTest::newRow("receipt") << gloox::Message::Chat << peer << QStringLiteral("callbackmsg/u-1")
+                                 << soundLine << true;
+        QTest::newRow("bounce") << gloox::Message::Error << peer << QStringLiteral("x")
+                                << QStringLiteral("单聊消息发送失败，已丢弃: ") + peer << false;
+        QTest::newRow("without body") << gloox::Message::Chat << peer << QString() << QString() << false;
+        QTest::newRow("invitation") << gloox::Message::Normal
+                                    << QStringLiteral("invited5@conference.127.0.0.1") << QString()
+                                    << soundLine << false;
+        QTest::newRow("neither user nor room")
+            << gloox::Message::Chat << QStringLiteral("ops@127.0.0.1/r") << QStringLiteral("x")
+            << QStringLiteral("单聊消息发送者不是用户也不是群，已丢弃: ops@127.0.0.1/r") << false;
+    }
+    void sessionRecordComesFirst() {
+        QFETCH(gloox::Message::MessageType, type);
+        QFETCH(QString, from);
+        QFETCH(QString, body);
+        QFETCH(QString, next);
+        QFETCH(bool, delivered);
+
+        gloox::Message message(type, gloox::JID("7pq1@127.0.0.1/PC1"), body.toStdString());
+        message.setFrom(gloox::JID(from.toStdString()));
+        QSignalSpy spy(chat, &SingleChat::getSingleMsg);
+        // As the library does it: the new session first, then its first message.
+        auto* session = new gloox::MessageSession(client, message.from());
+        chat->handleMessageSession(session);
+        chat->handleMessage(message, session);
+
+        QCOMPARE(spy.count(), delivered ? 1 : 0);
+        const QStringList lines = log->lines();
+        QCOMPARE(lines.count(QStringLiteral("handleMessageSession")), 1);
+        const int sessionRecord = lines.indexOf(QStringLiteral("handleMessageSession"));
+        int nextRecord = -1;
+        for (int i = 0; i < lines.size() && nextRecord < 0 && !next.isEmpty(); ++i) {
+            nextRecord = lines.at(i).startsWith(next) ? i : -1;
+        }
+        QCOMPARE(nextRecord >= 0, !next.isEmpty());
+        if (nextRecord >= 0) {
+            QVERIFY2(sessionRecord < nextRecord, qPrintable(lines.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // Two sessions opened before the first one's message came: one record each, none held back.
+    void sessionRecordOfEverySession() {
+        auto* first = new gloox::MessageSession(client, gloox::JID("7pq3@127.0.0.1/a"));
+        auto* second = new gloox::MessageSession(client, gloox::JID("7pq4@127.0.0.1/b"));
+        chat->handleMessageSession(first);
+        chat->handleMessageSession(second);
+        QCOMPARE(log->count(QStringLiteral("handleMessageSession")), 1);
+        gloox::Message message(gloox::Message::Chat, gloox::JID("7pq1@127.0.0.1/PC1"), "x");
+        message.setFrom(gloox::JID("7pq4@127.0.0.1/b"));
+        chat->handleMessage(message, second);
+        QCOMPARE(log->count(QStringLiteral("handleMessageSession")), 2);
     }
 };
 
