@@ -6,7 +6,6 @@ import NameIndex 1.0
 QtObject {
     id: search
 
-    property var backend
     property var chats
     property var contacts
     property var groups

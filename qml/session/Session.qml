@@ -77,7 +77,6 @@ QtObject {
     }
     property Search search: Search {
         objectName: "search"
-        backend: session.backend
         chats: session.chats
         contacts: session.contacts
         groups: session.groups
