@@ -1,4 +1,7 @@
 #include "web/webview.h"
+
+#include <QWebEngineDownloadItem>
+#include <QWebEngineProfile>
 #include "web/logging.h"
 
 #include <QContextMenuEvent>
@@ -71,8 +74,9 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
         logDocumentViewerAddress();
     });
     connect(this, &QWebEngineView::loadProgress, this, [this](int progress) { m_loadProgress = progress; });
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_loadBecameDownload = false; });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool success) {
-        m_loadProgress = success ? 100 : -1;
+        m_loadProgress = success || m_loadBecameDownload ? 100 : -1;
         emit favIconChanged(favIcon());
     });
     connect(this, &QWebEngineView::iconChanged, this,
@@ -101,6 +105,19 @@ void WebView::logDocumentViewerAddress() {
 }
 
 void WebView::setPage(WebPage* page) {
+    // A link that turns out to be a download ends its load unfinished, but the page shown is as it was:
+    // no error icon for it, whichever of the two the engine reports first.
+    connect(page->profile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadItem* download) {
+                if (download->page() != this->page()) {
+                    return;
+                }
+                m_loadBecameDownload = true;
+                if (m_loadProgress < 0) {
+                    m_loadProgress = 100;
+                    emit favIconChanged(favIcon());
+                }
+            });
     createWebActionTrigger(page, QWebEnginePage::Forward);
     createWebActionTrigger(page, QWebEnginePage::Back);
     createWebActionTrigger(page, QWebEnginePage::Reload);

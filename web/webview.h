@@ -33,6 +33,7 @@ private:
     void logDocumentViewerAddress();
 
     int m_loadProgress = 100;
+    bool m_loadBecameDownload = false;  // the running load handed its answer to a download
 };
 
 // The document-viewer address as the log shows it, rebuilt from the last clicked link; empty when the

@@ -382,6 +382,19 @@ private slots:
         QVERIFY(loadAndWait(view, QUrl(server.url(QStringLiteral("/fine")))));
         QTRY_COMPARE_WITH_TIMEOUT(view->loadProgress(), 100, 20000);
         QCOMPARE(pictureOf(view->favIcon()), bundlePicture("text-html.png"));
+
+        // A link that is a download leaves the page shown as it was, without the error icon.
+        FakeOaReply attachment = FakeOaReply::withBody("notes", "text/plain");
+        attachment.headers << qMakePair(QByteArray("Content-Disposition"),
+                                        QByteArray("attachment; filename=a.txt"));
+        server.setRoute("/attachment", attachment);
+        dialogs.fileAnswer.clear();
+        loadAndWait(view, QUrl(server.url(QStringLiteral("/attachment"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.calls.filter(QStringLiteral("save|")).isEmpty(), 20000);
+        QTest::qWait(200);
+        QCOMPARE(view->loadProgress(), 100);
+        QCOMPARE(pictureOf(view->favIcon()), bundlePicture("text-html.png"));
+        QCOMPARE(view->url(), QUrl(server.url(QStringLiteral("/fine"))));
     }
 
     void renderProcessEndAsksToReload() {

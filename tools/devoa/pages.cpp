@@ -13,6 +13,7 @@ a.person { color: #1f5fbf; text-decoration: none; }
 .person { display: block; padding: 8px 10px; margin: 4px 0; background: #fff; border: 1px solid #dde3ec;
           border-radius: 6px; }
 .dept { color: #778; font-size: 12px; margin-left: 8px; }
+.date { color: #778; font-size: 12px; }
 button { background: #1f6fe0; color: #fff; border: 0; border-radius: 6px; padding: 8px 18px; font-size: 14px; }
 button.secondary { background: #8895a7; }
 </style>
@@ -24,11 +25,16 @@ window.onload = function () {
     new QWebChannel(qt.webChannelTransport, function (channel) { client = channel.objects.interface; });
   }
 };
-// Outside the client's OA window (a browser tab) there is no channel: closing closes the tab, other
-// commands say where the page works.
+// Outside the client's OA window (a browser tab) there is no channel: closing closes the tab where it may,
+// other commands say where the page works.
 function send(first, second, command) {
   if (client) { client.zelk_sms(first, second, command); return; }
-  if (command === "CLOSEWINDOWS") { window.close(); return; }
+  if (command === "CLOSEWINDOWS") {
+    window.close();
+    // A tab that has been navigated may not close itself.
+    setTimeout(function () { document.getElementById("status").textContent = "本页无法自行关闭，请关闭浏览器的标签页"; }, 500);
+    return;
+  }
   document.getElementById("status").textContent = "%2";
 }
 </script>
@@ -125,7 +131,7 @@ QByteArray noticePage(int id) {
         return QByteArray();
     }
     const QString title = QString::fromUtf8(shown->title);
-    return page(title, QStringLiteral("<h1>%1</h1><p class=\"dept\">%2</p><p>%3</p>"
+    return page(title, QStringLiteral("<h1>%1</h1><p class=\"date\">%2</p><p>%3</p>"
                                       "<p>附件：<a href=\"/pages/attachment?id=%4\">%5</a></p>"
                                       "<p><a href=\"/pages/home\">返回工作台</a></p>")
                            .arg(htmlEscaped(title), QString::fromUtf8(shown->date),
