@@ -288,6 +288,14 @@ Rectangle {
             ScrollBar.vertical: ScrollBar {
                 onPressedChanged: messages.stickToEnd = !pressed && messages.atYEnd
             }
+            // Over the view, beside the scroll bar.
+            JumpToLatest {
+                parent: messages
+                list: messages
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: Theme.gap * 1.5
+            }
         }
 
         Rectangle {

@@ -391,6 +391,17 @@
     </message>
 </context>
 <context>
+    <name>JumpToLatest</name>
+    <message>
+        <source>回到最新消息（%1条新消息）</source>
+        <translation>Back to the newest message (%1 new)</translation>
+    </message>
+    <message>
+        <source>回到最新消息</source>
+        <translation>Back to the newest message</translation>
+    </message>
+</context>
+<context>
     <name>LoginPage</name>
     <message>
         <source>用户名</source>

@@ -390,6 +390,17 @@
     </message>
 </context>
 <context>
+    <name>JumpToLatest</name>
+    <message>
+        <source>回到最新消息（%1条新消息）</source>
+        <translation>回到最新消息（%1条新消息）</translation>
+    </message>
+    <message>
+        <source>回到最新消息</source>
+        <translation>回到最新消息</translation>
+    </message>
+</context>
+<context>
     <name>LoginPage</name>
     <message>
         <source>用户名</source>

@@ -10,6 +10,8 @@ TestCase {
     name: "ChatScroll"
     width: 520
     height: 420
+    // Shown, as the view is in the window (a TestCase is not by itself).
+    visible: true
     when: windowShown
 
     Component { id: fakeBackend; FakeBackend {} }
@@ -118,5 +120,30 @@ TestCase {
                           file_width: 300, file_height: 400 })
         wait(100)
         compare(messages.contentY, top)
+    }
+
+    // Scrolled up, the user is shown that messages came in below and gets back to them with one click;
+    // at the end the button is gone.
+    function test_jumpBackToTheNewest() {
+        tryVerify(atEnd, 2000, "the list starts at its end")
+        var jump = findChild(view, "jumpToLatest")
+        verify(jump)
+        verify(!jump.visible)
+        var messages = list()
+        messages.flick(0, 3000)
+        tryVerify(function () { return !messages.moving && !messages.atYEnd }, 3000, "scrolled up")
+        verify(jump.visible)
+        compare(jump.unseen, 0)
+        received("text", "one")
+        received("text", "two")
+        compare(jump.unseen, 2)
+        // Older pages put in above are not news.
+        session.chats.listOf("2").addPage([{ "uuid": "old-1", "mine": false, "senderName": "Bob", "senderUid": "2",
+                                             "type": 0, "text": "old", "time": 1, "day": "1970-01-01" }])
+        compare(jump.unseen, 2)
+        mouseClick(jump)
+        tryVerify(atEnd, 2000, "back at the newest message")
+        verify(!jump.visible)
+        compare(jump.unseen, 0)
     }
 }
