@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
+#include "webservices/taggedrequests.h"
+
 class QNetworkReply;
 
 // Fetches a user's information and sends the personal signature. Every reply carries the flag of the most
@@ -27,6 +28,5 @@ signals:
 private:
     static ChatGetUserInfo* m_instance;
 
-    QNetworkAccessManager* m_pManager;
-    int flag = 0;  // of the most recent call
+    TaggedRequests m_requests;  // the flag of the most recent call
 };

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
+#include "webservices/taggedrequests.h"
+
 class QNetworkReply;
 
 // Ends the web session and reports a logout that the OA server confirmed.
@@ -25,6 +26,5 @@ signals:
 private:
     static LogoutWebServer* m_instance;
 
-    QNetworkAccessManager* m_pManager;
-    int bFlag = 0;  // of the most recent call
+    TaggedRequests m_requests;  // the bFlag of the most recent call
 };

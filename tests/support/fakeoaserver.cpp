@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtTest>
 #include <memory>
 
 #include "tools/devoa/requesthead.h"
@@ -236,4 +238,17 @@ void FakeOaServer::send(QTcpSocket* socket, const FakeOaReply& reply, bool close
     };
     connect(socket, &QTcpSocket::bytesWritten, file, pump);
     pump();
+}
+
+void FakeOaServerTest::initTestCase() {
+    qRegisterMetaType<QNetworkReply*>();
+}
+
+void FakeOaServerTest::init() {
+    m_fake = std::make_unique<FakeOaServer>();
+    QVERIFY(m_fake->start());
+}
+
+void FakeOaServerTest::cleanup() {
+    m_fake.reset();
 }

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
@@ -97,4 +98,17 @@ private:
     FakeOaReply m_defaultReply;
     QList<FakeOaRequest> m_requests;
     qint64 m_bodyLimit = 64 * 1024 * 1024;
+};
+
+// The base of a test whose every case talks to a fake OA server of its own: m_fake is started before each
+// case and gone after it. Access managers' finished(QNetworkReply*) can be watched with QSignalSpy.
+class FakeOaServerTest : public QObject {
+    Q_OBJECT
+protected:
+    std::unique_ptr<FakeOaServer> m_fake;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
 };

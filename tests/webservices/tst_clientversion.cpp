@@ -37,16 +37,9 @@ const QByteArray updatingWindow =
 
 }  // namespace
 
-class TestClientVersion : public QObject {
+class TestClientVersion : public FakeOaServerTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<QNetworkReply*>(); }
-    void init() {
-        m_fake.reset(new FakeOaServer);
-        QVERIFY(m_fake->start());
-    }
-    void cleanup() { m_fake.reset(); }
-
     void versionReplies_data() {
         QTest::addColumn<FakeOaReply>("reply");
         QTest::addColumn<QString>("outcome");
@@ -110,9 +103,6 @@ private slots:
         QVERIFY(runner.isValid());
         QCOMPARE(runner.run({}, 20000), 3);
     }
-
-private:
-    std::unique_ptr<FakeOaServer> m_fake;
 };
 
 BRIMLO_TEST_MAIN(TestClientVersion)

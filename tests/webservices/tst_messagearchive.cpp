@@ -35,15 +35,9 @@ FakeOaReply heldBack() {
 
 }  // namespace
 
-class TestMessageArchive : public QObject {
+class TestMessageArchive : public FakeOaServerTest {
     Q_OBJECT
 private slots:
-    void init() {
-        m_fake.reset(new FakeOaServer);
-        QVERIFY(m_fake->start());
-    }
-    void cleanup() { m_fake.reset(); }
-
     void messagePostBytes() {
         m_fake->setRoute("/oa/msg/send", FakeOaReply::json("{\"flag\":false}"));
         ChatMessageToServer poster;
@@ -241,9 +235,6 @@ private slots:
         QCOMPARE(m_fake->requestCount(), 2);
         QCOMPARE(m_fake->lastRequest().query, QByteArray("new"));
     }
-
-private:
-    std::unique_ptr<FakeOaServer> m_fake;
 };
 
 BRIMLO_TEST_MAIN(TestMessageArchive)

@@ -6,15 +6,9 @@
 #include "support/testenvironment.h"
 #include "webservices/chatgetuserinfo.h"
 
-class TestUserInfo : public QObject {
+class TestUserInfo : public FakeOaServerTest {
     Q_OBJECT
 private slots:
-    void init() {
-        m_fake.reset(new FakeOaServer);
-        QVERIFY(m_fake->start());
-    }
-    void cleanup() { m_fake.reset(); }
-
     void userInfoRequestAndReply() {
         m_fake->setRoute("/oa/user", FakeOaReply::json(QByteArray("{\"name\":\"张三\"}\0junk", 22)));
         ChatGetUserInfo info;
@@ -66,9 +60,6 @@ private slots:
         QTRY_COMPARE(replies.count(), 1);
         QCOMPARE(replies.at(0), QVariantList({"", 3}));
     }
-
-private:
-    std::unique_ptr<FakeOaServer> m_fake;
 };
 
 BRIMLO_TEST_MAIN(TestUserInfo)

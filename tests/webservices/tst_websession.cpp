@@ -26,16 +26,9 @@ struct FinishedReplies {
 
 }  // namespace
 
-class TestWebSession : public QObject {
+class TestWebSession : public FakeOaServerTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<QNetworkReply*>(); }
-    void init() {
-        m_fake.reset(new FakeOaServer);
-        QVERIFY(m_fake->start());
-    }
-    void cleanup() { m_fake.reset(); }
-
     void loginReply_data() {
         QTest::addColumn<FakeOaReply>("reply");
         QTest::addColumn<QString>("expected");
@@ -161,9 +154,6 @@ private slots:
         QCOMPARE(confirmations.at(1).at(1).toInt(), 2);
         QTRY_VERIFY(logout.findChildren<QNetworkReply*>().isEmpty());
     }
-
-private:
-    std::unique_ptr<FakeOaServer> m_fake;
 };
 
 BRIMLO_TEST_MAIN(TestWebSession)
