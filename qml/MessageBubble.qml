@@ -128,11 +128,14 @@ Item {
             objectName: "senderAvatar"
             Layout.alignment: Qt.AlignTop
             name: message.senderName
-            // Keeps its place, so that the bubbles of a group line up.
+            // Keeps its place, so that the bubbles of a group line up, but not its height: the messages of a
+            // group sit close together.
             opacity: bubble.continued ? 0 : 1
+            Layout.preferredHeight: bubble.continued ? 0 : implicitHeight
         }
 
         ColumnLayout {
+            objectName: "bubbleColumn"
             spacing: 3
             Layout.maximumWidth: bubble.contentWidth
             Label {

@@ -111,6 +111,27 @@ TestCase {
             compare(buttons[b].y, buttons[0].y, "buttons on one row")
     }
 
+    // A message that continues its sender's group is as tall as its bubble (and its delivery line), not as
+    // tall as the avatar it no longer shows.
+    function test_groupedMessagesSitClose_data() {
+        return [ { tag: "received", mine: false }, { tag: "own", mine: true } ]
+    }
+
+    function test_groupedMessagesSitClose(row) {
+        var first = message("ok")
+        first.mine = row.mine
+        var next = message("ok")
+        next.mine = row.mine
+        next.uuid = "v"
+        next.time = 2
+        var bubble = createTemporaryObject(bubbleComponent, test, { message: next, previous: first })
+        verify(bubble.continued)
+        waitForRendering(bubble)
+        var column = named(bubble, "bubbleColumn")
+        verify(bubble.implicitHeight <= column.height + Theme.gap + 0.5,
+               bubble.implicitHeight + " for a column of " + column.height)
+    }
+
     function test_linksOnlyForWebAddresses_data() {
         return [
             { tag: "plain text stays plain", text: "<b>not bold</b> javascript:alert(1)", linked: false },
