@@ -165,7 +165,10 @@ void BrowserWindow::handleWebViewTitleChanged(const QString& title) {
 void BrowserWindow::handleWebViewLoadProgress(int progress) {
     static const QIcon stopIcon(QStringLiteral(":/resource/images/browser/process-stop.png"));
     static const QIcon reloadIcon(QStringLiteral(":/resource/images/browser/view-refresh.png"));
-    if (0 < progress && progress < 100) {
+    // 0 is a load that has started but not yet got anywhere (a server that does not answer): it can be
+    // stopped too. Without a tab there is nothing to stop.
+    const bool loading = progress > 0 ? progress < 100 : progress == 0 && currentTab() != nullptr;
+    if (loading) {
         m_stopReloadAction->setData(QWebEnginePage::Stop);
         m_stopReloadAction->setIcon(stopIcon);
         m_stopReloadAction->setToolTip(QStringLiteral("停止加载当前页面"));

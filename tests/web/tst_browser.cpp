@@ -397,6 +397,30 @@ private slots:
         QCOMPARE(view->url(), QUrl(server.url(QStringLiteral("/fine"))));
     }
 
+    // A page whose server does not answer can be stopped from the tool bar.
+    void stalledPageCanBeStopped() {
+        FakeOaReply stalled = FakeOaReply::withBody("<html></html>");
+        stalled.delayMs = 30000;
+        server.setRoute("/stalled", stalled);
+        BrowserWindow* window = openWindow();
+        WebView* view = window->currentTab();
+        QAction* stopOrReload = nullptr;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->toolTip() == QStringLiteral("刷新当前页面")) {
+                stopOrReload = action;
+            }
+        }
+        QVERIFY(stopOrReload);
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        view->load(QUrl(server.url(QStringLiteral("/stalled"))));
+        QTRY_COMPARE(stopOrReload->toolTip(), QStringLiteral("停止加载当前页面"));
+        QTest::qWait(500);
+        QCOMPARE(stopOrReload->toolTip(), QStringLiteral("停止加载当前页面"));
+        stopOrReload->trigger();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(stopOrReload->toolTip(), QStringLiteral("刷新当前页面"));
+    }
+
     void renderProcessEndAsksToReload() {
         BrowserWindow* window = openWindow();
         WebView* view = window->currentTab();
