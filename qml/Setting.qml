@@ -52,7 +52,13 @@ Dialog {
                 NetworkSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
                 AdvancedSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
             }
-            Button { Layout.alignment: Qt.AlignRight; text: qsTr("关闭"); onClicked: dialog.close() }
+            // In line with the pages' own buttons, which sit inside the pages' margins.
+            Button {
+                Layout.alignment: Qt.AlignRight
+                Layout.rightMargin: Theme.gap
+                text: qsTr("关闭")
+                onClicked: dialog.close()
+            }
         }
     }
 }

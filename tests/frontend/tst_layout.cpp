@@ -363,17 +363,25 @@ void TestLayout::nothingCoveredOrCut() {
         QVERIFY(tabs);
         const int count = tabs->property("count").toInt();
         QVERIFY(count > 1);
-        // Each page's save button sits at the same place, at the page's right.
+        // Each page's save button sits at the same place, at the page's right, above the dialog's close
+        // button.
         QMap<int, qreal> saveRight;
-        const QString save =
-            language == QLatin1String("en") ? QStringLiteral("Save") : QStringLiteral("保存");
+        qreal closeRight = -1;
+        const bool english = language == QLatin1String("en");
+        const QString save = english ? QStringLiteral("Save") : QStringLiteral("保存");
+        const QString close = english ? QStringLiteral("Close") : QStringLiteral("关闭");
         for (int index = 0; index < count; ++index) {
             tabs->setProperty("currentIndex", index);
             QTest::qWait(100);
             for (const QQuickItem* item : m_window->contentItem()->findChildren<QQuickItem*>()) {
-                if (item->inherits("QQuickButton") && item->property("text").toString() == save &&
-                    shownItem(item)) {
-                    saveRight[index] = item->mapToScene(QPointF(item->width(), 0)).x();
+                if (!item->inherits("QQuickButton") || !shownItem(item)) {
+                    continue;
+                }
+                const qreal right = item->mapToScene(QPointF(item->width(), 0)).x();
+                if (item->property("text").toString() == save) {
+                    saveRight[index] = right;
+                } else if (item->property("text").toString() == close) {
+                    closeRight = right;
                 }
             }
             QStringList faults;
@@ -394,6 +402,10 @@ void TestLayout::nothingCoveredOrCut() {
                                     .arg(saveRight.firstKey())
                                     .arg(saveRight.first())));
         }
+        QVERIFY2(qAbs(closeRight - saveRight.first()) <= kSlack,
+                 qPrintable(QStringLiteral("the close button ends at %1, the save buttons at %2")
+                                .arg(closeRight)
+                                .arg(saveRight.first())));
         expectNoQmlFaults();
         return;
     }
