@@ -19,6 +19,29 @@ import unicodedata
 
 MODERN_FIELDS = ("kMandarin", "kHanyuPinlu", "kTGHZ2013", "kXHC1983")
 
+# The Unicode data files licence asks for its notice with every copy and for a note on what was changed.
+PERMISSION_NOTICE = """\
+Permission is hereby granted, free of charge, to any person obtaining a copy of the Unicode data files and
+any associated documentation (the "Data Files") or Unicode software and any associated documentation (the
+"Software") to deal in the Data Files or Software without restriction, including without limitation the
+rights to use, copy, modify, merge, publish, distribute, and/or sell copies of the Data Files or Software,
+and to permit persons to whom the Data Files or Software are furnished to do so, provided that (a) the above
+copyright notice(s) and this permission notice appear with all copies of the Data Files or Software, (b)
+both the above copyright notice(s) and this permission notice appear in associated documentation, and (c)
+there is clear notice in each modified Data File or in the Software as well as in the documentation
+associated with the Data File(s) or Software that the data or software has been modified.
+
+THE DATA FILES AND SOFTWARE ARE PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED,
+INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND
+NONINFRINGEMENT OF THIRD PARTY RIGHTS. IN NO EVENT SHALL THE COPYRIGHT HOLDER OR HOLDERS INCLUDED IN THIS
+NOTICE BE LIABLE FOR ANY CLAIM, OR ANY SPECIAL INDIRECT OR CONSEQUENTIAL DAMAGES, OR ANY DAMAGES WHATSOEVER
+RESULTING FROM LOSS OF USE, DATA OR PROFITS, WHETHER IN AN ACTION OF CONTRACT, NEGLIGENCE OR OTHER TORTIOUS
+ACTION, ARISING OUT OF OR IN CONNECTION WITH THE USE OR PERFORMANCE OF THE DATA FILES OR SOFTWARE.
+
+Except as contained in this notice, the name of a copyright holder shall not be used in advertising or
+otherwise to promote the sale, use or other dealings in these Data Files or Software without prior written
+authorization of the copyright holder."""
+
 
 def toneless(reading):
     decomposed = unicodedata.normalize("NFD", reading.lower()).replace("u\u0308", "v")
@@ -40,10 +63,13 @@ def main():
     opener = bz2.open if path.endswith(".bz2") else open
     fields = collections.defaultdict(dict)
     version = "?"
+    copyright_line = "Copyright Unicode, Inc."
     with opener(path, "rt", encoding="utf-8") as source:
         for line in source:
             if line.startswith("# Unicode version:"):
                 version = line.split(":", 1)[1].strip()
+            if line.startswith("# \u00a9"):
+                copyright_line = line[2:].strip()
             if line.startswith("#") or not line.strip():
                 continue
             code, field, value = line.rstrip("\n").split("\t", 2)
@@ -65,7 +91,10 @@ def main():
     out = sys.stdout
     out.write("# Toneless Mandarin readings of Han characters (ü written v), made by tools/pinyin/make-readings.py\n")
     out.write("# from Unihan_Readings.txt of the Unicode Character Database %s (Debian package unicode-data).\n" % version)
-    out.write("# Unicode Character Database: copyright Unicode, Inc., distributed under the Unicode License.\n")
+    out.write("# Modified: only the Mandarin readings of the dictionary fields named in the generator, toneless.\n")
+    out.write("#\n# Unicode Character Database %s\n#\n" % copyright_line)
+    for notice_line in PERMISSION_NOTICE.split("\n"):
+        out.write(("# " + notice_line).rstrip() + "\n")
     for syllable in sorted(by_syllable):
         out.write("%s %s\n" % (syllable, "".join(by_syllable[syllable])))
 
