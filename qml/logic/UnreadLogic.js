@@ -96,18 +96,50 @@ function received(state, id, uuid, openId) {
 function listed(state, id, count, uuids, openId) {
     if (String(id) === String(openId))
         return opened(state, id)
-    var named = Array.isArray(uuids) ? uuids.map(String) : []
+    return withConversation(state, id, listedConversation(state, id, count, uuids))
+}
+
+// The conversation list names at most this many unread messages of a conversation (its newest), and counts
+// at most this many: a longer list or a larger count from the server is cut to them.
+var NAMED_LIMIT = 200
+var COUNT_LIMIT = 1000000
+
+function listedConversation(state, id, count, uuids) {
+    var named = Array.isArray(uuids) ? uuids.slice(-NAMED_LIMIT).map(String) : []
     var conversation = conversationOf(state, id)
     var unread = conversation.unread.slice()
+    var known = {}
+    for (var k = 0; k < unread.length; ++k)
+        known[unread[k]] = true
     var namedRead = 0
     for (var i = 0; i < named.length; ++i) {
-        if (isRead(state, named[i]))
+        if (isRead(state, named[i])) {
             ++namedRead
-        else if (named[i].length > 0 && unread.indexOf(named[i]) < 0)
+        } else if (named[i].length > 0 && !known[named[i]]) {
+            known[named[i]] = true
             unread.push(named[i])
+        }
     }
-    var serverUnread = Math.max(0, (Number(count) || 0) - namedRead)
-    return withConversation(state, id, { "unread": unread, "uncounted": Math.max(0, serverUnread - unread.length) })
+    var counted = Math.min(COUNT_LIMIT, Math.max(0, Number(count) || 0))
+    var serverUnread = Math.max(0, counted - namedRead)
+    return { "unread": unread, "uncounted": Math.max(0, serverUnread - unread.length) }
+}
+
+// listed() for every entry of a conversation list ({id, count, uuids}), in one new state: the state is
+// copied once, not once per entry.
+function listedAll(state, items, openId) {
+    var conversations = {}
+    for (var key in state.conversations)
+        conversations[key] = state.conversations[key]
+    var next = { "conversations": conversations, "read": state.read, "readOrder": state.readOrder }
+    for (var i = 0; i < items.length; ++i) {
+        var id = String(items[i].id)
+        if (id === String(openId))
+            next = opened(next, id)
+        else
+            next.conversations[id] = listedConversation(next, id, items[i].count, items[i].uuids)
+    }
+    return next
 }
 
 function count(state, id) {

@@ -154,11 +154,16 @@ QtObject {
     // the view keeps its position and its delegates.
     function rebuild(items) {
         var index = {}
+        // Rows already in the model: only those are looked for, so a list of thousands of new entries is
+        // inserted without a search through the model for each.
+        var present = {}
+        for (var r = 0; r < model.count; ++r)
+            present[model.get(r).cid] = true
         for (var i = 0; i < items.length; ++i) {
             var item = items[i]
             var values = { "cid": item.id, "kind": item.kind, "name": displayName(item), "preview": item.preview,
                            "previewType": item.previewType, "time": item.time, "unread": item.unread }
-            var at = i
+            var at = present[item.id] === true ? i : model.count
             while (at < model.count && model.get(at).cid !== item.id)
                 ++at
             if (at === model.count)
@@ -238,6 +243,7 @@ QtObject {
         if (!reply || !Array.isArray(reply.conversations))
             return
         var server = []
+        var counts = []
         for (var i = 0; i < reply.conversations.length; ++i) {
             var item = reply.conversations[i]
             var kind = item.kind === "group" ? "group" : "user"
@@ -247,12 +253,13 @@ QtObject {
                 data = account.parseJson(data) || {}
             server.push(Logic.entry(item.id, kind, String(item.name || ""), Preview.content(type, data),
                                     Number(item.last_time) || 0, 0, type))
-            unread = Unread.listed(unread, String(item.id), item.unread, item.unread_uuids, openConversation)
+            counts.push({ "id": String(item.id), "count": item.unread, "uuids": item.unread_uuids })
             if (kind === "group" && !groups.has(String(item.id))) {
                 var members = Array.isArray(item.members) ? item.members.map(String) : []
                 groups.remember(String(item.id), String(item.name || ""), members)
             }
         }
+        unread = Unread.listedAll(unread, counts, openConversation)
         rebuild(Unread.applyCounts(Logic.mergeConversations(entries(), server, openConversation), unread))
         groups.rejoin()
     }

@@ -212,6 +212,66 @@ private slots:
         }
     }
 
+    // Conversation lists a broken or hostile OA server may send: thousands of entries, absurd counts,
+    // times and names, fields of the wrong type. The list shows what it can, the unread total stays a
+    // plausible number and nothing the front end writes shows a script fault.
+    void absurdConversationListsShowSafely_data() {
+        QTest::addColumn<QJsonArray>("conversations");
+        QTest::addColumn<int>("unread");
+        QJsonArray many;
+        for (int i = 0; i < 4000; ++i) {
+            many.append(QJsonObject{{"id", QString::number(10000 + i)},
+                                    {"kind", "user"},
+                                    {"name", QStringLiteral("u%1").arg(i)},
+                                    {"last_type", "text"},
+                                    {"last_data", "6869"},
+                                    {"last_time", 1700000000 + i},
+                                    {"unread", 1},
+                                    {"unread_uuids", QJsonArray{QStringLiteral("many-%1").arg(i)}}});
+        }
+        QTest::newRow("4000 conversations") << many << 4000;
+        QJsonArray names;
+        for (int i = 0; i < 20000; ++i) {
+            names.append(QStringLiteral("named-%1").arg(i));
+        }
+        QTest::newRow("20000 unread named")
+            << QJsonArray{QJsonObject{{"id", "20001"}, {"unread", 20000}, {"unread_uuids", names}}} << 20000;
+        QTest::newRow("absurd values") << QJsonArray{QJsonObject{{"id", "20002"},
+                                                                 {"unread", 1e308},
+                                                                 {"last_time", 1e300},
+                                                                 {"kind", "group"},
+                                                                 {"members", "x"},
+                                                                 {"name", QString(10000, QLatin1Char('n'))}},
+                                                     QJsonObject{{"id", QJsonObject{}},
+                                                                 {"unread", -5},
+                                                                 {"last_time", -1},
+                                                                 {"last_type", 7},
+                                                                 {"last_data", QJsonArray{}}},
+                                                     QJsonObject{{"id", 20003},
+                                                                 {"unread", "x"},
+                                                                 {"unread_uuids", "y"},
+                                                                 {"last_type", "img"},
+                                                                 {"last_data", "7b7d"}}}
+                                       << 1000000;
+    }
+    void absurdConversationListsShowSafely() {
+        QFETCH(QJsonArray, conversations);
+        QFETCH(int, unread);
+        QObject* list = chats();
+        RealFrontEnd::invoke(list, "clear");
+        open(kPeer, "user");
+        log->clear();
+        RealFrontEnd::invoke(list, "onConversationListReply",
+                             {payloadText(QJsonObject{{"conversations", conversations}})});
+        QTest::qWait(50);
+        frontEnd->window()->grabWindow();
+        QVERIFY2(qmlfaults::in(log->lines()).isEmpty(),
+                 qPrintable(qmlfaults::in(log->lines()).join('\n').left(2000)));
+        const QStringList bad = badGeometry(frontEnd->window()->contentItem());
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(", ")));
+        QCOMPARE(list->property("unreadTotal").toInt(), unread);
+    }
+
     // A peer that shakes without pause raises the window once; the shakes still show in the conversation.
     void shakeFloodRaisesTheWindowOnce() {
         QObject* session = frontEnd->window()->findChild<QObject*>(QStringLiteral("session"));

@@ -131,13 +131,63 @@ TestCase {
     }
 
     function test_readUuidsAreBounded() {
-        var uuids = []
+        var state = Unread.create()
         for (var i = 0; i <= Unread.READ_LIMIT; ++i)
-            uuids.push("u" + i)
-        var state = Unread.opened(Unread.listed(Unread.create(), "1", uuids.length, uuids, ""), "1")
+            state = Unread.received(state, "1", "u" + i, "")
+        state = Unread.opened(state, "1")
         compare(state.readOrder.length, Unread.READ_LIMIT)
         verify(!Unread.isRead(state, "u0"))
         verify(Unread.isRead(state, "u" + Unread.READ_LIMIT))
+    }
+
+    // The whole conversation list at once counts as its entries one after the other.
+    function test_listedAllIsListedForEach_data() {
+        return [
+            { tag: "several", items: [["1", 2, ["a", "b"]], ["2", 1, ["c"]], ["3", 4, undefined]], open: "" },
+            { tag: "open conversation among them", items: [["1", 2, ["a", "b"]], ["2", 3, ["c"]]], open: "2" },
+            { tag: "same conversation twice", items: [["1", 2, ["a", "b"]], ["1", 3, ["b", "d"]]], open: "" },
+            { tag: "after messages over IM", items: [["1", 3, ["x", "y"]], ["9", 1, []]], open: "", im: ["1 x", "9 z"] }
+        ]
+    }
+
+    function test_listedAllIsListedForEach(row) {
+        var start = Unread.create()
+        var ims = row.im || []
+        for (var m = 0; m < ims.length; ++m)
+            start = Unread.received(start, ims[m].split(" ")[0], ims[m].split(" ")[1], row.open)
+        var oneByOne = start
+        var items = []
+        for (var i = 0; i < row.items.length; ++i) {
+            var item = row.items[i]
+            oneByOne = Unread.listed(oneByOne, item[0], item[1], item[2], row.open)
+            items.push({ "id": item[0], "count": item[1], "uuids": item[2] })
+        }
+        var atOnce = Unread.listedAll(start, items, row.open)
+        compare(atOnce, oneByOne)
+        compare(Unread.total(start), ims.length)
+    }
+
+    // What a broken or hostile server may list: counts beyond reason and names without end are cut.
+    function test_serverListIsBounded_data() {
+        var many = []
+        for (var i = 0; i < 20000; ++i)
+            many.push("m" + i)
+        return [
+            { tag: "count beyond every number", count: 1e308, uuids: [], expected: Unread.COUNT_LIMIT, named: 0 },
+            { tag: "infinite count", count: Infinity, uuids: [], expected: Unread.COUNT_LIMIT, named: 0 },
+            { tag: "negative count", count: -5, uuids: [], expected: 0, named: 0 },
+            { tag: "count of the wrong type", count: { "n": 3 }, uuids: ["a"], expected: 1, named: 1 },
+            { tag: "names of the wrong type", count: 2, uuids: "ab", expected: 2, named: 0 },
+            { tag: "20000 names", count: 20000, uuids: many, expected: 20000, named: Unread.NAMED_LIMIT }
+        ]
+    }
+
+    function test_serverListIsBounded(row) {
+        var state = Unread.listedAll(Unread.create(), [{ "id": "1", "count": row.count, "uuids": row.uuids }], "")
+        compare(Unread.count(state, "1"), row.expected)
+        compare(state.conversations["1"].unread.length, row.named)
+        if (row.named === Unread.NAMED_LIMIT)
+            compare(state.conversations["1"].unread[0], row.uuids[row.uuids.length - Unread.NAMED_LIMIT])
     }
 
     function test_countsReachTheConversationEntries() {
