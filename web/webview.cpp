@@ -1,6 +1,7 @@
 #include "web/webview.h"
 
 #include <QWebEngineDownloadItem>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include "web/logging.h"
 
@@ -117,12 +118,29 @@ void WebView::setPage(WebPage* page) {
                     m_loadProgress = 100;
                     emit favIconChanged(favIcon());
                 }
+                // A tab opened only for the download would stay blank: it goes, as browsers do.
+                if (this->page()->history()->count() == 0) {
+                    QTimer::singleShot(0, this, &WebView::closeBlankTab);
+                }
             });
     createWebActionTrigger(page, QWebEnginePage::Forward);
     createWebActionTrigger(page, QWebEnginePage::Back);
     createWebActionTrigger(page, QWebEnginePage::Reload);
     createWebActionTrigger(page, QWebEnginePage::Stop);
     QWebEngineView::setPage(page);
+}
+
+void WebView::closeBlankTab() {
+    auto* browserWindow = qobject_cast<BrowserWindow*>(window());
+    if (!browserWindow || page()->history()->count() > 0) {
+        return;
+    }
+    TabWidget* tabs = browserWindow->tabWidget();
+    if (tabs->count() == 1) {
+        browserWindow->close();
+    } else {
+        tabs->closeTab(tabs->indexOf(this));
+    }
 }
 
 void WebView::createWebActionTrigger(QWebEnginePage* page, QWebEnginePage::WebAction webAction) {

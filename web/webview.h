@@ -31,6 +31,8 @@ private:
     void createWebActionTrigger(QWebEnginePage* page, QWebEnginePage::WebAction webAction);
     void handleRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int code);
     void logDocumentViewerAddress();
+    // Closes this tab (its window, when it is the only one) while it has shown no page.
+    void closeBlankTab();
 
     int m_loadProgress = 100;
     bool m_loadBecameDownload = false;  // the running load handed its answer to a download

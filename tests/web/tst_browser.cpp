@@ -550,6 +550,40 @@ private slots:
         QVERIFY(platform.browser().windows().isEmpty());
     }
 
+    // A link that is a download opens no browser window that would stay blank; the download goes on.
+    void downloadLinkLeavesNoBlankWindow() {
+        FakeOaReply attachment = FakeOaReply::withBody("notes", "application/octet-stream");
+        attachment.headers << qMakePair(QByteArray("Content-Disposition"),
+                                        QByteArray("attachment; filename=b.txt"));
+        server.setRoute("/b.txt", attachment);
+        QTemporaryDir target;
+        dialogs.fileAnswer = target.filePath(QStringLiteral("b.txt"));
+        WebIEPlatform platform;
+        platform._vNewWindows_ZELKbrowser(server.url(QStringLiteral("/b.txt?JSESSIONID1=S")),
+                                          QStringLiteral("导航"), false);
+        QCOMPARE(platform.browser().windows().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dialogs.fileAnswer), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(platform.browser().windows().isEmpty(), 10000);
+        const auto content = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_COMPARE(content(dialogs.fileAnswer), QByteArray("notes"));
+
+        // A tab that shows a page stays when one of its links is a download.
+        platform._vNewWindows_ZELKbrowser(server.url(QStringLiteral("/page?JSESSIONID1=S")),
+                                          QStringLiteral("导航"), false);
+        BrowserWindow* window = platform.browser().windows().value(0);
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentTab()->title(), QStringLiteral("page /page"), 20000);
+        dialogs.fileAnswer = target.filePath(QStringLiteral("c.txt"));
+        window->currentTab()->load(QUrl(server.url(QStringLiteral("/b.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dialogs.fileAnswer), 20000);
+        QTest::qWait(300);
+        QCOMPARE(platform.browser().windows().size(), 1);
+        QCOMPARE(window->tabWidget()->count(), 1);
+    }
+
     void zelkBrowserWindow_data() {
         QTest::addColumn<bool>("fullScreen");
         QTest::newRow("placed") << false;
