@@ -133,12 +133,12 @@ Rectangle {
                     onClicked: membersMenu.popup(membersButton, 0, membersButton.height)
                     Menu {
                         id: membersMenu
-                        MenuItem {
+                        MenuEntry {
                             text: qsTr("查看成员")
                             onTriggered: { groupMembers.room = view.conversation; groupMembers.open() }
                         }
-                        MenuItem { text: qsTr("添加成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, true) }
-                        MenuItem { text: qsTr("移出成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, false) }
+                        MenuEntry { text: qsTr("添加成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, true) }
+                        MenuEntry { text: qsTr("移出成员"); onTriggered: view.session.oa.openGroupAdmin(view.conversation, false) }
                     }
                 }
             }

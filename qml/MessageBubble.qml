@@ -80,7 +80,7 @@ Item {
         property var choices: []
         Instantiator {
             model: actionMenu.choices
-            delegate: MenuItem {
+            delegate: MenuEntry {
                 text: modelData.text
                 onTriggered: modelData.clicked()
             }
@@ -300,8 +300,8 @@ Item {
             }
             Menu {
                 id: pictureMenu
-                MenuItem { text: qsTr("查看原图"); onTriggered: bubble.showPicture(message.localPath, message.imgWidth, message.imgHeight) }
-                MenuItem { text: qsTr("另存为…"); onTriggered: bubble.transfers.savePicture(bubble.conversation, message.uuid) }
+                MenuEntry { text: qsTr("查看原图"); onTriggered: bubble.showPicture(message.localPath, message.imgWidth, message.imgHeight) }
+                MenuEntry { text: qsTr("另存为…"); onTriggered: bubble.transfers.savePicture(bubble.conversation, message.uuid) }
             }
         }
     }
