@@ -200,10 +200,21 @@ Rectangle {
             onMovementStarted: stickToEnd = false
             onMovementEnded: stickToEnd = atYEnd
             onContentHeightChanged: {
+                Qt.callLater(fitTopMargin)
                 followEnd()
                 loadOlderNearTop()
             }
-            onHeightChanged: followEnd()
+            onHeightChanged: {
+                Qt.callLater(fitTopMargin)
+                followEnd()
+            }
+            // A conversation of a few messages sits at the bottom, next to the composer, as it grows from there.
+            // Set once the layout has settled: bound, the margin would lay the list out again while read.
+            function fitTopMargin() {
+                var margin = Math.max(0, height - contentHeight)
+                if (Math.abs(margin - topMargin) >= 0.5)
+                    topMargin = margin
+            }
             // Once the layout has settled, and only if the user has not scrolled away meanwhile.
             function followEnd() {
                 if (stickToEnd)

@@ -109,6 +109,16 @@ TestCase {
         verify(list().contentHeight > list().height)
     }
 
+    // A conversation of a few messages ends at the composer, not at the top of the view.
+    function test_fewMessagesSitAtTheBottom() {
+        session.chats.openChat("3", "user", "Carol")
+        view.enter()
+        verify(session.chats.sendText("3", "hello"))
+        waitForRendering(view)
+        verify(list().contentHeight < list().height, "one message fills less than the view")
+        tryVerify(atEnd, 2000, "the message at the bottom")
+    }
+
     // The user who scrolled up to read is left there when a picture arrives below.
     function test_scrolledUpStaysWhereTheUserIs() {
         tryVerify(atEnd, 2000, "the list starts at its end")
