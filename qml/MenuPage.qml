@@ -14,29 +14,31 @@ Menu {
     // "supported", "unsupported" or "unknown": whether the server can hide one's presence.
     property string invisibleSupport: "unknown"
 
-    // Entries without a check mark keep its column free too, so that every text starts at the same place.
-    component PlainItem: MenuItem {
+    // The check mark a little in from the edge; entries without one keep its column free too, so that every
+    // text starts at the same place.
+    component CheckItem: MenuEntry {
+        leftPadding: Theme.gap
+        checkable: true
+    }
+    component PlainItem: MenuEntry {
         leftPadding: onlineItem.leftPadding + (onlineItem.indicator ? onlineItem.indicator.width + onlineItem.spacing : 0)
     }
 
-    MenuItem {
+    CheckItem {
         id: onlineItem
         text: qsTr("在线")
-        checkable: true
         checked: menu.presence === "online"
         onTriggered: menu.choosePresence("online")
     }
-    MenuItem {
+    CheckItem {
         text: qsTr("离开")
-        checkable: true
         checked: menu.presence === "away"
         onTriggered: menu.choosePresence("away")
     }
-    MenuItem {
+    CheckItem {
         objectName: "invisibleItem"
         text: menu.invisibleSupport === "unsupported" ? qsTr("隐身（服务器不支持）") : qsTr("隐身")
         enabled: menu.invisibleSupport === "supported"
-        checkable: true
         checked: menu.presence === "invisible"
         onTriggered: menu.choosePresence("invisible")
     }
