@@ -8,9 +8,15 @@
 
 gloox::DataForm* MUCRoomConfigHandlerTest::submittedForm(const gloox::DataForm& form) {
     static const std::map<std::string, std::string> fixedValues = {
-        {"muc#roomconfig_persistentroom", "1"}, {"muc#roomconfig_membersonly", "1"},
-        {"muc#roomconfig_changesubject", "1"},  {"muc#roomconfig_publicroom", "0"},
-        {"muc#roomconfig_enablelogging", "0"},  {"muc#roomconfig_moderatedroom", "1"},
+        {"muc#roomconfig_persistentroom", "1"},
+        {"muc#roomconfig_membersonly", "1"},
+        {"muc#roomconfig_changesubject", "1"},
+        {"muc#roomconfig_publicroom", "0"},
+        {"muc#roomconfig_enablelogging", "0"},
+        {"muc#roomconfig_moderatedroom", "1"},
+        // Every occupant sees the others' own addresses, so a client can tell a nickname that is not
+        // its speaker's account.
+        {"muc#roomconfig_whois", "anyone"},
     };
     auto* submitted = new gloox::DataForm(gloox::TypeSubmit);
     for (const gloox::DataFormField* field : form.fields()) {

@@ -293,6 +293,7 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom* room,
                                                   const gloox::MUCRoomParticipant participant,
                                                   const gloox::Presence& presence) {
     qCDebug(lcChat).noquote() << "房间名称:" << qt(room->name());
+    noteOccupant(room, participant, presence.presence() != gloox::Presence::Unavailable);
     if (participant.nick != nullptr) {
         emit TalkRoomIntface::_sgetInstance()->roomOccupantChanged(
             qt(room->name() + "@" + room->service()), qt(participant.nick->resource()),
@@ -315,6 +316,10 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
         msg.subtype() == gloox::Message::Error) {
         return;
     }
+    if (speaksAsAnother(room, msg.from().resource())) {
+        qCDebug(lcChat).noquote() << "群消息发送者的昵称不是其账号，已丢弃:" << qt(msg.from().full());
+        return;
+    }
     const QString body = qt(msg.body());
     const QString routing =
         qt(msg.from().full()) + QLatin1Char('/') + qt(msg.to().full()) + QLatin1Char('/') + qt(msg.id());
@@ -326,6 +331,31 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
     qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(logexcerpt::of(body)));
     joinIfUnknown(room);
     m_sound.play();
+}
+
+void RoomInvitation::noteOccupant(gloox::MUCRoom* room, const gloox::MUCRoomParticipant& participant,
+                                  bool present) {
+    if (participant.nick == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> locker(m_occupantLock);
+    std::map<std::string, std::string>& accounts = m_occupantAccounts[room];
+    const std::string nick = participant.nick->resource();
+    if (present && participant.jid != nullptr) {
+        accounts[nick] = participant.jid->username();
+    } else {
+        accounts.erase(nick);
+    }
+}
+
+bool RoomInvitation::speaksAsAnother(gloox::MUCRoom* room, const std::string& nick) {
+    std::lock_guard<std::mutex> locker(m_occupantLock);
+    const auto accounts = m_occupantAccounts.find(room);
+    if (accounts == m_occupantAccounts.end()) {
+        return false;
+    }
+    const auto account = accounts->second.find(nick);
+    return account != accounts->second.end() && account->second != nick;
 }
 
 bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom* room) {

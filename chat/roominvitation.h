@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "chat/messagesound.h"
@@ -75,7 +77,14 @@ private:
     // Never destroyed: work still under way at exit may look a room up.
     static RoomRegistry& m_RoomList;
 
+    // The account behind each nickname of a room, where the room shows occupants' own addresses; a
+    // message under a nickname that is not its speaker's account name is someone speaking as another.
+    void noteOccupant(gloox::MUCRoom* room, const gloox::MUCRoomParticipant& participant, bool present);
+    bool speaksAsAnother(gloox::MUCRoom* room, const std::string& nick);
+
     MessageSound m_sound;
     MUCRoomConfigHandlerTest m_configHandler;
     RoomInfoLine m_infoLine;
+    std::mutex m_occupantLock;
+    std::map<const gloox::MUCRoom*, std::map<std::string, std::string>> m_occupantAccounts;
 };

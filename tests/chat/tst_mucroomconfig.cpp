@@ -69,6 +69,7 @@ private slots:
             {"muc#roomconfig_enablelogging", {"0"}},
             {"muc#roomconfig_moderatedroom", {"1"}},
             {"muc#roomconfig_presencebroadcast", {"moderator", "participant"}},
+            {"muc#roomconfig_whois", {"anyone"}},
         };
         auto in = received->fields().begin();
         for (const DataFormField* out : submitted->fields()) {

@@ -140,6 +140,50 @@ private slots:
         }
     }
 
+    // Where the room shows occupants' own addresses, a message under a nickname that is not its speaker's
+    // account is dropped: no one speaks as another member. Where it shows none, the nickname is taken.
+    void nicknameMustBeItsSpeakersAccount_data() {
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<QString>("speaker");  // the occupant's own address; empty when the room hides it
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("own account") << "7pq9"
+                                     << "7pq9@127.0.0.1/PC2" << true;
+        QTest::newRow("another member's account") << "7pq3"
+                                                  << "7pq2@127.0.0.1/PC2" << false;
+        QTest::newRow("a name that is no account") << "boss"
+                                                   << "7pq2@127.0.0.1/PC2" << false;
+        QTest::newRow("address hidden by the room") << "7pq3"
+                                                    << "" << true;
+    }
+    void nicknameMustBeItsSpeakersAccount() {
+        QFETCH(QString, nick);
+        QFETCH(QString, speaker);
+        QFETCH(bool, delivered);
+        gloox::MUCRoom* known = room(QStringLiteral("known"));
+        const gloox::JID nickJid(("known@conference.127.0.0.1/" + nick).toStdString());
+        const gloox::JID speakerJid(speaker.toStdString());
+        gloox::MUCRoomParticipant participant{};
+        participant.nick = const_cast<gloox::JID*>(&nickJid);
+        participant.jid = speaker.isEmpty() ? nullptr : const_cast<gloox::JID*>(&speakerJid);
+        participant.affiliation = gloox::AffiliationMember;
+        participant.role = gloox::RoleParticipant;
+        RoomInvitation::getInstance()->handleMUCParticipantPresence(
+            known, participant, gloox::Presence(gloox::Presence::Available, nickJid));
+
+        gloox::Message message(gloox::Message::Groupchat, gloox::JID(self.toStdString()),
+                               R"({"type":"text"})");
+        message.setFrom(nickJid);
+        QSignalSpy spy(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg);
+        RoomInvitation::getInstance()->handleMUCMessage(known, message, false);
+        QCOMPARE(spy.count(), delivered ? 1 : 0);
+
+        // Once that occupant has left, its nickname is free for whoever takes it next.
+        RoomInvitation::getInstance()->handleMUCParticipantPresence(
+            known, participant, gloox::Presence(gloox::Presence::Unavailable, nickJid));
+        RoomInvitation::getInstance()->handleMUCMessage(known, message, false);
+        QCOMPARE(spy.count(), delivered ? 2 : 1);
+    }
+
     // A peer's huge body reaches the front end whole; its log line keeps only the start and the length.
     void hugeBodyIsLoggedInPart() {
         const QString body =
