@@ -92,21 +92,23 @@ Rectangle {
             textFormat: Text.PlainText
             color: Theme.muted
         }
-        ToolButton {
+        BarButton {
             text: "↑"
             enabled: bar.hits.length > 0
+            opacity: enabled ? 1 : 0.45
             Accessible.name: qsTr("上一个")
             onClicked: bar.step(true)
         }
-        ToolButton {
+        BarButton {
             text: "↓"
             enabled: bar.hits.length > 0
+            opacity: enabled ? 1 : 0.45
             Accessible.name: qsTr("下一个")
             onClicked: bar.step(false)
         }
-        ToolButton {
-            icon.source: "qrc:/resource/icons/cancel.svg"
-            Accessible.name: qsTr("关闭查找")
+        IconButton {
+            iconName: "cancel"
+            text: qsTr("关闭查找")
             onClicked: bar.close()
         }
     }
