@@ -1,5 +1,6 @@
 #include "web/sigwebengnie.h"
 #include "web/logging.h"
+#include "web/screenfit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -99,9 +100,8 @@ void sigWebEngnie::setTrustedUrl(const QUrl& url) {
 void sigWebEngnie::placeCentred() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QSize desktop = screen->virtualSize();
-        setGeometry((desktop.width() - placedWidth) / 2, (desktop.height() - placedHeight) / 2, placedWidth,
-                    placedHeight);
+        setGeometry(screenfit::centred(QSize(placedWidth, placedHeight), screen->virtualSize(),
+                                       screen->availableGeometry()));
         show();
         qCDebug(lcWeb).noquote() << "this->show Window";
     } else {

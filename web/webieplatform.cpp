@@ -1,12 +1,14 @@
 #include "web/webieplatform.h"
 
 #include <QProcess>
+#include <QScreen>
 #include <QUrl>
 #include <QWebEngineSettings>
 
 #include "local/desktop.h"
 #include "local/fileio.h"
 #include "web/browserwindow.h"
+#include "web/screenfit.h"
 #include "web/tabwidget.h"
 
 QString sessionIdOf(const QString& url) {
@@ -44,6 +46,9 @@ void WebIEPlatform::_vNewWindows_ZELKbrowser(QString strurl, QString strwindowte
     window->setSessionId(sessionIdOf(strurl));
     if (fullScreen) {
         window->showMaximized();
+    } else if (const QScreen* screen = window->screen()) {
+        window->move(
+            screenfit::within(QPoint(100, 50), window->frameGeometry().size(), screen->availableGeometry()));
     } else {
         window->move(100, 50);
     }

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 
 #include "local/dialogs.h"
@@ -183,7 +184,8 @@ QWebEngineView* WebView::createWindow(QWebEnginePage::WebWindowType type) {
                 qCDebug(lcWeb).noquote() << "pop window:" << link;
                 auto* popup = new WebPopupWindow(page()->profile());
                 connect(popup->view(), &WebView::devToolsRequested, this, &WebView::devToolsRequested);
-                popup->resize(800, 600);
+                popup->resize(popup->screen() ? QSize(800, 600).boundedTo(popup->screen()->availableSize())
+                                              : QSize(800, 600));
                 popup->show();
                 WebPage::setLastClickedLink(QString());
                 return popup->view();

@@ -603,8 +603,14 @@ private slots:
             QVERIFY(window->windowState() & Qt::WindowMaximized);
         } else {
             const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-            QCOMPARE(window->pos(), QPoint(100, 50));
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
             QCOMPARE(window->size(), QSize(qRound(screen.width() * 0.9), qRound(screen.height() * 0.9)));
+            // At (100, 50), unless the window would reach beyond the screen there.
+            if (room.contains(QRect(QPoint(100, 50), window->frameGeometry().size()))) {
+                QCOMPARE(window->pos(), QPoint(100, 50));
+            } else {
+                QVERIFY(room.contains(window->frameGeometry()));
+            }
         }
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page /tree"), 20000);
         QCOMPARE(window->urlLineEdit()->text(), server.url(QStringLiteral("/tree?u=2&")));

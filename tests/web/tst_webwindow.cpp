@@ -13,6 +13,7 @@
 #include "web/browser.h"
 #include "web/browserwindow.h"
 #include "web/interface.h"
+#include "web/screenfit.h"
 #include "web/sigwebengnie.h"
 #include "web/tabwidget.h"
 #include "web/webieplatform.h"
@@ -109,10 +110,59 @@ private slots:
         QVERIFY(window);
         QVERIFY(!(window->windowState() & Qt::WindowMaximized));
         const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
-        QCOMPARE(window->size(), QSize(1000, 600));
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         // The platform may add its frame margins to the position.
-        const QPoint centred((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2);
-        QVERIFY2((window->pos() - centred).manhattanLength() <= 8, qPrintable(QString::number(window->x())));
+        if (desktop.width() >= 1000 && desktop.height() >= 600) {
+            QCOMPARE(window->size(), QSize(1000, 600));
+            const QPoint centred((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2);
+            QVERIFY2((window->pos() - centred).manhattanLength() <= 8,
+                     qPrintable(QString::number(window->x())));
+        } else {
+            QCOMPARE(window->size(), QSize(1000, 600).boundedTo(room.size()));
+            const QRect placed(window->pos(), window->size());
+            QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(placed.x())
+                                                           .arg(placed.y())
+                                                           .arg(placed.width())
+                                                           .arg(placed.height())));
+        }
+    }
+
+    // On a screen smaller than the usual window (a small screen, 200 %) the window fits the room instead of
+    // reaching beyond the screen's edges.
+    void placementFitsTheScreen_data() {
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QSize>("desktop");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("centred");
+        QTest::newRow("fits") << QSize(1000, 600) << QSize(1280, 1024) << QRect(0, 0, 1280, 1024)
+                              << QRect(140, 212, 1000, 600);
+        QTest::newRow("200 % of 1280x1024")
+            << QSize(1000, 600) << QSize(640, 512) << QRect(0, 0, 640, 512) << QRect(0, 0, 640, 512);
+        QTest::newRow("too low, with a panel")
+            << QSize(1000, 600) << QSize(1280, 560) << QRect(0, 24, 1280, 536) << QRect(140, 24, 1000, 536);
+    }
+    void placementFitsTheScreen() {
+        QFETCH(QSize, wanted);
+        QFETCH(QSize, desktop);
+        QFETCH(QRect, available);
+        QFETCH(QRect, centred);
+        QCOMPARE(screenfit::centred(wanted, desktop, available), centred);
+    }
+
+    void cornerStaysOnTheScreen_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("fits") << QSize(1152, 922) << QRect(0, 0, 1280, 1024) << QPoint(100, 50);
+        QTest::newRow("200 % of 1280x1024") << QSize(576, 461) << QRect(0, 0, 640, 512) << QPoint(64, 50);
+        QTest::newRow("larger than the room") << QSize(700, 600) << QRect(0, 30, 640, 512) << QPoint(0, 30);
+    }
+    void cornerStaysOnTheScreen() {
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, corner);
+        QCOMPARE(screenfit::within(QPoint(100, 50), size, available), corner);
     }
 
     void commandsWithTwoWindows_data() {
@@ -302,7 +352,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((popup = windowAt(QStringLiteral("/popup"))) != nullptr, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(webtest::bridgeReady(popup->page()), 20000);
         QCOMPARE(popup->windowTitle(), QStringLiteral("OA /popup"));
-        QCOMPARE(popup->size(), QSize(1000, 600));
+        QCOMPARE(popup->size(),
+                 QSize(1000, 600).boundedTo(QGuiApplication::primaryScreen()->availableSize()));
 
         // A pop-up acts on commands but forwards nothing to the front end.
         QSignalSpy webData(&platform, &WebRunPlatform::_sig_webgetDatal);
