@@ -327,7 +327,9 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message
     // The message is queued for the main thread first. The records, the room-information request (its send
     // wakes the server, which may then take this processor) and the tone follow.
     qCDebug(lcChat, "收到群消息,播放声音2");
-    room->getRoomInfo();
+    if (mayAskRoomInfo(room)) {
+        room->getRoomInfo();
+    }
     qCDebug(lcChat, "群收到消息内容 %s", qUtf8Printable(logexcerpt::of(body)));
     joinIfUnknown(room);
     m_sound.play();
@@ -356,6 +358,18 @@ bool RoomInvitation::speaksAsAnother(gloox::MUCRoom* room, const std::string& ni
     }
     const auto account = accounts->second.find(nick);
     return account != accounts->second.end() && account->second != nick;
+}
+
+bool RoomInvitation::mayAskRoomInfo(gloox::MUCRoom* room) {
+    constexpr std::chrono::milliseconds pause(1000);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> locker(m_occupantLock);
+    const auto asked = m_roomInfoAskedAt.find(room);
+    if (asked != m_roomInfoAskedAt.end() && now - asked->second < pause) {
+        return false;
+    }
+    m_roomInfoAskedAt[room] = now;
+    return true;
 }
 
 bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom* room) {

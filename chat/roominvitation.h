@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -81,10 +82,14 @@ private:
     // message under a nickname that is not its speaker's account name is someone speaking as another.
     void noteOccupant(gloox::MUCRoom* room, const gloox::MUCRoomParticipant& participant, bool present);
     bool speaksAsAnother(gloox::MUCRoom* room, const std::string& nick);
+    // Whether a room message may ask for the room's information now: at most once a second per room, so a
+    // peer's flood of messages does not become a flood of requests to the server.
+    bool mayAskRoomInfo(gloox::MUCRoom* room);
 
     MessageSound m_sound;
     MUCRoomConfigHandlerTest m_configHandler;
     RoomInfoLine m_infoLine;
     std::mutex m_occupantLock;
     std::map<const gloox::MUCRoom*, std::map<std::string, std::string>> m_occupantAccounts;
+    std::map<const gloox::MUCRoom*, std::chrono::steady_clock::time_point> m_roomInfoAskedAt;
 };

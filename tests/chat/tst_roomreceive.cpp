@@ -1,6 +1,7 @@
 // The room receive path, stanza by stanza, without a server: what a room relays reaches the front end
 // with its routing text, or is dropped without a sound.
 #include <gloox/client.h>
+#include <gloox/connectionbase.h>
 #include <gloox/delayeddelivery.h>
 #include <gloox/message.h>
 #include <gloox/mucroom.h>
@@ -8,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,30 @@ gloox::DelayedDelivery* legacyDelay() {
     x.addAttribute("stamp", "20200115T10:30:00");
     return new gloox::DelayedDelivery(&x);
 }
+
+// A connection that is up and keeps what the client sends.
+class RecordingConnection : public gloox::ConnectionBase {
+public:
+    RecordingConnection() : gloox::ConnectionBase(nullptr) { m_state = gloox::StateConnected; }
+    gloox::ConnectionError connect() override { return gloox::ConnNoError; }
+    gloox::ConnectionError recv(int) override { return gloox::ConnNoError; }
+    bool send(const std::string& data) override {
+        sent.push_back(data);
+        return true;
+    }
+    gloox::ConnectionError receive() override { return gloox::ConnNoError; }
+    void disconnect() override {}
+    void getStatistics(long int& totalIn, long int& totalOut) override { totalIn = totalOut = 0; }
+    gloox::ConnectionBase* newInstance() const override { return new RecordingConnection(); }
+
+    int countOf(const std::string& text) const {
+        return int(std::count_if(sent.begin(), sent.end(), [&text](const std::string& data) {
+            return data.find(text) != std::string::npos;
+        }));
+    }
+
+    std::vector<std::string> sent;
+};
 
 }  // namespace
 
@@ -182,6 +208,24 @@ private slots:
             known, participant, gloox::Presence(gloox::Presence::Unavailable, nickJid));
         RoomInvitation::getInstance()->handleMUCMessage(known, message, false);
         QCOMPARE(spy.count(), delivered ? 2 : 1);
+    }
+
+    // A flood of room messages asks the server for the room's information once a second, not once a message.
+    void floodOfMessagesAsksForTheRoomOnce() {
+        gloox::Client connected(gloox::JID(self.toStdString()), "unused");
+        auto* connection = new RecordingConnection();
+        connected.setConnectionImpl(connection);
+        gloox::MUCRoom known(&connected, gloox::JID("known@conference.127.0.0.1/7pq1"),
+                             RoomInvitation::getInstance(), nullptr);
+        QSignalSpy spy(TalkRoomIntface::_sgetInstance(), &TalkRoomIntface::_sig_appendGroudMsg);
+        for (int i = 0; i < 100; ++i) {
+            gloox::Message message(gloox::Message::Groupchat, gloox::JID(self.toStdString()),
+                                   R"({"type":"text"})");
+            message.setFrom(gloox::JID("known@conference.127.0.0.1/7pq9"));
+            RoomInvitation::getInstance()->handleMUCMessage(&known, message, false);
+        }
+        QCOMPARE(spy.count(), 100);
+        QCOMPARE(connection->countOf("http://jabber.org/protocol/disco#info"), 1);
     }
 
     // A peer's huge body reaches the front end whole; its log line keeps only the start and the length.
