@@ -125,6 +125,7 @@ Rectangle {
                 currentIndex: tabs.currentIndex
 
                 KeyboardList {
+                    id: conversationList
                     objectName: "conversationList"
                     clip: true
                     model: panel.chats.model
@@ -274,6 +275,8 @@ Rectangle {
         chat.leave()
         chats.openChat(id, kind, name)
         tabs.currentIndex = 0
+        // Its row in sight, whichever way it was opened (Ctrl+Tab, the search, a notice).
+        conversationList.positionViewAtIndex(chats.rowOf(String(id)), ListView.Contain)
         chat.enter()
     }
 
