@@ -15,6 +15,15 @@ ColumnLayout {
 
     Component.onCompleted: load()
 
+    // The chooser starts in the folder written in the field, else in the documents folder (the default),
+    // never in the program's working folder.
+    function chooserStart() {
+        var path = folder.text.trim()
+        if (path.length === 0)
+            return chooser.shortcuts.documents
+        return "file://" + path.split("/").map(encodeURIComponent).join("/")
+    }
+
     Label { id: folderLabel; text: qsTr("文件保存位置"); font.bold: true }
     RowLayout {
         TextField {
@@ -24,7 +33,13 @@ ColumnLayout {
             Accessible.name: folderLabel.text
             selectByMouse: true
         }
-        Button { text: qsTr("浏览…"); onClicked: chooser.open() }
+        Button {
+            text: qsTr("浏览…")
+            onClicked: {
+                chooser.folder = page.chooserStart()
+                chooser.open()
+            }
+        }
     }
     Item { Layout.fillHeight: true }
     RowLayout {
