@@ -1,13 +1,26 @@
 #include "local/dialogs.h"
+#include "local/datapaths.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
 Dialogs* installed = nullptr;
+
+// A file dialog given no folder, or a bare name, starts in the user's documents folder: the working folder
+// is the program's own (start-up makes it so), where nothing of the user's belongs.
+QString inUserFolder(const QString& dir) {
+    if (!QFileInfo(dir).isRelative()) {
+        return dir;
+    }
+    const QString documents = datapaths::documentsFolder();
+    return dir.isEmpty() ? documents : QDir(documents).filePath(dir);
+}
 
 // The window the user works in: the focused one, else a visible main window (a click does not focus a
 // window everywhere).
@@ -84,17 +97,17 @@ QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& ti
 QString Dialogs::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) {
     if (parent == nullptr) {
-        return runFileDialog(QFileDialog::AcceptSave, caption, dir, filter);
+        return runFileDialog(QFileDialog::AcceptSave, caption, inUserFolder(dir), filter);
     }
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, inUserFolder(dir), filter);
 }
 
 QString Dialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) {
     if (parent == nullptr) {
-        return runFileDialog(QFileDialog::AcceptOpen, caption, dir, filter);
+        return runFileDialog(QFileDialog::AcceptOpen, caption, inUserFolder(dir), filter);
     }
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, inUserFolder(dir), filter);
 }
 
 QString Dialogs::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {

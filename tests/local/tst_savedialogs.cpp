@@ -1,5 +1,10 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include "local/dialogs.h"
@@ -22,6 +27,53 @@ QString rememberedPath() {
 class TestSaveDialogs : public QObject {
     Q_OBJECT
 private slots:
+    // A real file dialog given no folder, or a bare name, starts in the documents folder, not in the
+    // working folder (the program's own, as start-up makes it).
+    void realDialogStartsInTheDocumentsFolder_data() {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("folder");  // relative to the documents folder
+        QTest::addColumn<QString>("name");
+        QTest::newRow("save, bare name") << "photo.png" << true << ""
+                                         << "photo.png";
+        QTest::newRow("save, nothing") << "" << true << ""
+                                       << "";
+        QTest::newRow("open, nothing") << "" << false << ""
+                                       << "";
+        QTest::newRow("save, in a folder") << "brimlo_zelk/x.txt" << true << "brimlo_zelk"
+                                           << "x.txt";
+    }
+    void realDialogStartsInTheDocumentsFolder() {
+        QFETCH(QString, dir);
+        QFETCH(bool, save);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        Dialogs::install(nullptr);
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_root));
+        QString shownFolder;
+        QString shownName;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shownFolder = dialog->directory().absolutePath();
+                shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                                ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()
+                                : QString();
+                dialog->reject();
+            }
+        });
+        poll.start(20);
+        const QString chosen =
+            save ? Dialogs::current().getSaveFileName(nullptr, QStringLiteral("t"), dir, QString())
+                 : Dialogs::current().getOpenFileName(nullptr, QStringLiteral("t"), dir, QString());
+        QDir::setCurrent(working);
+        QVERIFY(chosen.isEmpty());
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(shownFolder, QDir::cleanPath(documents + QLatin1Char('/') + folder));
+        QCOMPARE(shownName, name);
+    }
+
     void init() {
         QDir(testenv::dataFolder()).removeRecursively();
         m_root = testenv::home() + QStringLiteral("/saves");
