@@ -82,7 +82,7 @@ void prepare() {
     folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/brimlo-test-XXXXXX"));
     folder->setAutoRemove(qEnvironmentVariableIsEmpty("BRIMLO_KEEP_TEST_HOME"));
     const QString root = folder->path();
-    for (const char* sub : {"Documents", "runtime", "cache", "data", "config"}) {
+    for (const char* sub : {"Documents", "runtime", "cache", "data", "config", "tmp"}) {
         QDir(root).mkpath(QString::fromLatin1(sub));
     }
     QFile::setPermissions(root + QStringLiteral("/runtime"),
@@ -92,6 +92,10 @@ void prepare() {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    // Shared memory and system semaphores are named after files in the temporary folder: with one of its
+    // own, the machine's list of logged-in accounts belongs to this process and the programs it starts,
+    // not to every test and demo running at the same time.
+    qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
     if (qgetenv("BRIMLO_TEST_PLATFORM") == "xcb") {
         const bool small = qgetenv("BRIMLO_TEST_SCREEN") == "small";
         QByteArray display = startDisplayServer(small ? "800x600x24" : "1280x1024x24");

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QtTest>
 
-// Private surroundings for one test process: a temporary HOME with Documents and the XDG folders,
-// headless platform defaults. Set BRIMLO_KEEP_TEST_HOME=1 to keep the folder for a look afterwards.
+// Private surroundings for one test process: a temporary HOME with Documents, the XDG folders and a
+// temporary folder (TMPDIR, which also keys the shared account list), headless platform defaults. Set BRIMLO_KEEP_TEST_HOME=1 to keep the folder for a look afterwards.
 namespace testenv {
 
 // Prepares the environment; call before the application object exists.
