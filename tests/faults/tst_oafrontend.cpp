@@ -150,6 +150,7 @@ private:
     void serve(const QByteArray& path, const FakeOaReply& reply, bool down);
     void clickLogin();
     void logIn();
+    void fetchFails(const QString& type, const QString& name, const QString& retryText);
     QVariantMap message(const QString& uuid);
     QVariantMap lastMessage();
     QString receive(const QString& type, const QString& url, const QString& name);
@@ -361,27 +362,38 @@ void TestOaFrontEnd::uploadFaults() {
     QCOMPARE(message(uuid).value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
 }
 
-void TestOaFrontEnd::downloadFaults_data() {
-    addFileFetchFaultRows('d');
-}
-
-void TestOaFrontEnd::downloadFaults() {
+// Logs in and receives the peer's file (fetched on request) or picture (fetched at once) whose fetch meets
+// the row's fault: the message ends failed, offers retryText, and nothing is left in the cache.
+void TestOaFrontEnd::fetchFails(const QString& type, const QString& name, const QString& retryText) {
     QFETCH(FakeOaReply, reply);
     QFETCH(bool, down);
     logIn();
     if (QTest::currentTestFailed()) {
         return;
     }
-    const QString url = m_server->url(QStringLiteral("/files/report.pdf"));
-    const QString uuid = receive(QStringLiteral("file"), url, QStringLiteral("report.pdf"));
+    const QByteArray path = "/files/" + name.toUtf8();
+    const QString url = m_server->url(QString::fromUtf8(path));
+    serve(path, reply, down);
+    const QString uuid = receive(type, url, name);
     QVERIFY(!message(uuid).isEmpty());
-
-    serve("/files/report.pdf", reply, down);
-    call("transfers", "fetchFile", kPeer, uuid);
+    if (type == QLatin1String("file")) {
+        call("transfers", "fetchFile", kPeer, uuid);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
                               QStringLiteral("failed"), 15000);
-    QTRY_VERIFY(shows(QStringLiteral("重新下载")));
+    QTRY_VERIFY(shows(retryText));
     QCOMPARE(cachedFiles(), QStringList());
+}
+
+void TestOaFrontEnd::downloadFaults_data() {
+    addFileFetchFaultRows('d');
+}
+
+void TestOaFrontEnd::downloadFaults() {
+    fetchFails(QStringLiteral("file"), QStringLiteral("report.pdf"), QStringLiteral("重新下载"));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     // The next download from a working server completes.
     serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
@@ -399,19 +411,10 @@ void TestOaFrontEnd::pictureFaults_data() {
 }
 
 void TestOaFrontEnd::pictureFaults() {
-    QFETCH(FakeOaReply, reply);
-    QFETCH(bool, down);
-    logIn();
+    fetchFails(QStringLiteral("img"), QStringLiteral("photo.png"), QStringLiteral("图片下载失败"));
     if (QTest::currentTestFailed()) {
         return;
     }
-    const QString url = m_server->url(QStringLiteral("/files/photo.png"));
-    serve("/files/photo.png", reply, down);
-    const QString uuid = receive(QStringLiteral("img"), url, QStringLiteral("photo.png"));
-    QTRY_COMPARE_WITH_TIMEOUT(message(uuid).value(QStringLiteral("status")).toString(),
-                              QStringLiteral("failed"), 15000);
-    QTRY_VERIFY(shows(QStringLiteral("图片下载失败")));
-    QCOMPARE(cachedFiles(), QStringList());
 
     // The next picture from a working server arrives.
     const QByteArray picture = testfiles::png(8, 6);
