@@ -5,7 +5,8 @@
 #include <QtTest>
 
 // Private surroundings for one test process: a temporary HOME with Documents, the XDG folders and a
-// temporary folder (TMPDIR, which also keys the shared account list), headless platform defaults. Set BRIMLO_KEEP_TEST_HOME=1 to keep the folder for a look afterwards.
+// temporary folder (TMPDIR, which also keys the shared account list), headless platform defaults. Set
+// BRIMLO_KEEP_TEST_HOME=1 to keep the folder for a look afterwards.
 namespace testenv {
 
 // Prepares the environment; call before the application object exists.
