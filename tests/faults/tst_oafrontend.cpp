@@ -151,6 +151,7 @@ private:
     void clickLogin();
     void logIn();
     void fetchFails(const QString& type, const QString& name, const QString& retryText);
+    void nextFileArrives();
     QVariantMap message(const QString& uuid);
     QVariantMap lastMessage();
     QString receive(const QString& type, const QString& url, const QString& name);
@@ -385,6 +386,18 @@ void TestOaFrontEnd::fetchFails(const QString& type, const QString& name, const 
     QCOMPARE(cachedFiles(), QStringList());
 }
 
+// The peer's next file, from a working server, arrives whole.
+void TestOaFrontEnd::nextFileArrives() {
+    serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
+    const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
+                                 QStringLiteral("next.pdf"));
+    call("transfers", "fetchFile", kPeer, next);
+    QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
+                              QStringLiteral("done"), 15000);
+    QCOMPARE(testfiles::readFile(message(next).value(QStringLiteral("localPath")).toString()),
+             QByteArray("whole"));
+}
+
 void TestOaFrontEnd::downloadFaults_data() {
     addFileFetchFaultRows('d');
 }
@@ -395,15 +408,7 @@ void TestOaFrontEnd::downloadFaults() {
         return;
     }
 
-    // The next download from a working server completes.
-    serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
-    const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
-                                 QStringLiteral("next.pdf"));
-    call("transfers", "fetchFile", kPeer, next);
-    QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
-                              QStringLiteral("done"), 15000);
-    const QString saved = message(next).value(QStringLiteral("localPath")).toString();
-    QCOMPARE(testfiles::readFile(saved), QByteArray("whole"));
+    nextFileArrives();
 }
 
 void TestOaFrontEnd::pictureFaults_data() {
@@ -450,16 +455,9 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    serve("/files/next.pdf", FakeOaReply::withBody("whole"), false);
-    const QString next = receive(QStringLiteral("file"), m_server->url(QStringLiteral("/files/next.pdf")),
-                                 QStringLiteral("next.pdf"));
-    call("transfers", "fetchFile", kPeer, next);
-    QTRY_COMPARE_WITH_TIMEOUT(message(next).value(QStringLiteral("status")).toString(),
-                              QStringLiteral("done"), 15000);
+    nextFileArrives();
 }
 
-// A slow server answers the first attempt only after the user has tried again: the second attempt's own
-// answer decides.
 // A login the server does not answer can be given up at once; its late answer changes nothing.
 void TestOaFrontEnd::stalledLoginCanBeCancelled() {
     FakeOaReply slowWelcome = FakeOaReply::json(loginReply(m_prosody.port()));
@@ -501,6 +499,8 @@ void TestOaFrontEnd::updateWithoutUpdaterLeavesTheClientOpen() {
     QMetaObject::invokeMethod(dialog, "close");
 }
 
+// A slow server answers the first attempt only after the user has tried again: the second attempt's own
+// answer decides.
 void TestOaFrontEnd::lateAnswerToATimedOutLoginIsIgnored() {
     FakeOaReply lateRefusal = FakeOaReply::json(R"({"flag":false,"msg":"用户名或密码错误"})");
     lateRefusal.delayMs = 3000;
