@@ -3,8 +3,25 @@
 #include <gloox/dataform.h>
 #include <gloox/mucroom.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+
+namespace {
+
+// The roles whose presence the room shows to all: those the server shows, plus members (participants)
+// and the owner and admins (moderators), so every member's list holds everyone in the room. The server
+// sends its current set in no particular order.
+gloox::StringList broadcastRoles(gloox::StringList roles) {
+    for (const char* needed : {"moderator", "participant"}) {
+        if (std::find(roles.begin(), roles.end(), needed) == roles.end()) {
+            roles.emplace_back(needed);
+        }
+    }
+    return roles;
+}
+
+}  // namespace
 
 gloox::DataForm* MUCRoomConfigHandlerTest::submittedForm(const gloox::DataForm& form) {
     static const std::map<std::string, std::string> fixedValues = {
@@ -25,7 +42,7 @@ gloox::DataForm* MUCRoomConfigHandlerTest::submittedForm(const gloox::DataForm& 
         if (fixed != fixedValues.end()) {
             copy->setValue(fixed->second);
         } else if (field->name() == "muc#roomconfig_presencebroadcast") {
-            copy->addValue("participant");
+            copy->setValues(broadcastRoles(field->values()));
         }
     }
     return submitted;

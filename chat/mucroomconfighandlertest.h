@@ -11,8 +11,9 @@ class DataForm;
 }
 
 // Answers a created room's configuration form: every field of the server's form is sent back with its
-// first value, except the few this client always sets. Members are invited once that configuration is in
-// place: an invitation into a members-only room is what makes the invitee a member.
+// first value, except the few this client always sets and the presence broadcast, whose roles are all kept.
+// Members are invited once that configuration is in place: an invitation into a members-only room is what
+// makes the invitee a member.
 class MUCRoomConfigHandlerTest : public gloox::MUCRoomConfigHandler {
 public:
     // The form to submit for the server's form; the caller owns it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chat/chatpayload.h"
+#include "chat/mucroomconfighandlertest.h"
 #include "chat/singlechat.h"
 #include "chat/talkroomintface.h"
 #include "support/imclientfixture.h"
@@ -19,6 +20,13 @@ struct CreatedRoom {
     QString memberList, roomJid, name, creationTime;
 };
 
+struct OccupantReport {
+    QString room, nick;
+    bool present;
+    QString affiliation;
+    bool self;
+};
+
 bool isInvitationFrom(const PeerMessage& m, const QString& roomJid) {
     return m.type == QLatin1String("normal") && m.from == roomJid;
 }
@@ -33,6 +41,7 @@ class TestGroupRooms : public QObject {
     std::unique_ptr<XmppPeer> member12, member34, member56;
     QVector<RoomMessage> roomMessages;
     QVector<CreatedRoom> created;
+    QVector<OccupantReport> occupantReports;
     QString lobby;  // a room member56 owns
     int markers = 0;
 
@@ -68,6 +77,21 @@ class TestGroupRooms : public QObject {
                                            false, QStringLiteral("n"));
         return peer.waitForMessage([&](const PeerMessage& m) { return m.body.contains(marker); });
     }
+    // The latest report of the nick in the room, as the front end would hold it.
+    const OccupantReport* latestReport(const QString& room, const QString& nick) const {
+        for (auto it = occupantReports.rbegin(); it != occupantReports.rend(); ++it) {
+            if (it->room == room && it->nick == nick) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+    bool waitForReport(const QString& room, const QString& nick, bool present) {
+        return QTest::qWaitFor([&] {
+            const OccupantReport* report = latestReport(room, nick);
+            return report != nullptr && report->present == present;
+        });
+    }
     static bool hasReceived(const XmppPeer& peer, const std::function<bool(const PeerMessage&)>& matches) {
         const QList<PeerMessage> messages = peer.messages();
         return std::any_of(messages.begin(), messages.end(), matches);
@@ -91,6 +115,11 @@ private slots:
         connect(rooms, &TalkRoomIntface::_sig_cteatGroudObj, this,
                 [this](const QString& list, const QString& jid, const QString& name, const QString& time) {
                     created.append({list, jid, name, time});
+                });
+        connect(rooms, &TalkRoomIntface::roomOccupantChanged, this,
+                [this](const QString& room, const QString& nick, bool present, const QString& affiliation,
+                       bool self) {
+                    occupantReports.append({room, nick, present, affiliation, self});
                 });
         // Made at start-up by the program: room invitations arrive through it.
         SingleChat::getInstance();
@@ -178,6 +207,59 @@ private slots:
         QVERIFY(isFalse(form.value("muc#roomconfig_publicroom")));
         QVERIFY(isTrue(form.value("muc#roomconfig_moderatedroom")));
         QVERIFY(form.value("muc#roomconfig_presencebroadcast").contains("participant"));
+        QVERIFY(form.value("muc#roomconfig_presencebroadcast").contains("moderator"));
+    }
+
+    // The owner's room set up as this client sets up its own rooms; the client joins on the invitation
+    // and must learn of everyone in it, the owner first of all, and of later comings and goings.
+    void invitedClientLearnsEveryOccupant() {
+        const QString room = conference(QStringLiteral("guild"));
+        QVERIFY(member12->joinRoom(room, QStringLiteral("7pq12")));
+        QVERIFY(member12->configureRoom(room, &MUCRoomConfigHandlerTest::submittedForm));
+        member12->invite(room, im.bareJid(im.account()));
+        QVERIFY(clientIsIn(*member12, room));
+        // The room names those present before it confirms the newcomer's own presence.
+        QVERIFY(waitForReport(room, im.account(), true));
+        const OccupantReport* self = latestReport(room, im.account());
+        QCOMPARE(self->affiliation, QStringLiteral("member"));
+        QVERIFY(self->self);
+        const OccupantReport* owner = latestReport(room, QStringLiteral("7pq12"));
+        QVERIFY2(owner != nullptr, "the owner in the room is not reported to an invited member");
+        QVERIFY(owner->present);
+        QCOMPARE(owner->affiliation, QStringLiteral("owner"));
+        QVERIFY(!owner->self);
+
+        const QString third = room + QStringLiteral("/7pq34");
+        member12->invite(room, im.bareJid(QStringLiteral("7pq34")));
+        QVERIFY(member34->waitForMessage([&](const PeerMessage& m) { return isInvitationFrom(m, room); }));
+        QVERIFY(member34->joinRoom(room, QStringLiteral("7pq34")));
+        QVERIFY(waitForReport(room, QStringLiteral("7pq34"), true));
+        QCOMPARE(latestReport(room, QStringLiteral("7pq34"))->affiliation, QStringLiteral("member"));
+        QVERIFY(member12->waitForMessage(
+            [&](const PeerMessage& m) { return m.type == QLatin1String("available") && m.from == third; }));
+
+        member34->leaveRoom(room);
+        QVERIFY(waitForReport(room, QStringLiteral("7pq34"), false));
+        QVERIFY(member12->waitForMessage(
+            [&](const PeerMessage& m) { return m.type == QLatin1String("unavailable") && m.from == third; }));
+        QVERIFY(latestReport(room, QStringLiteral("7pq12"))->present);
+        QVERIFY(latestReport(room, im.account())->present);
+    }
+
+    // A member of a room this client made sees the client, its owner, in it.
+    void membersSeeTheOwnerOfARoomTheClientMade() {
+        const CreatedRoom room = create(QStringLiteral("12,"), QStringLiteral("甲"));
+        QVERIFY(member12->waitForMessage(
+            [&](const PeerMessage& m) { return isInvitationFrom(m, room.roomJid); }));
+        QVERIFY(member12->joinRoom(room.roomJid, QStringLiteral("7pq12")));
+        // The room sends the others' presence before the joiner's own, which joinRoom waits for.
+        QVERIFY(hasReceived(*member12, [&](const PeerMessage& m) {
+            return m.type == QLatin1String("available") &&
+                   m.from == room.roomJid + QLatin1Char('/') + im.account();
+        }));
+        QVERIFY(waitForReport(room.roomJid, QStringLiteral("7pq12"), true));
+        QVERIFY(waitForReport(room.roomJid, im.account(), true));
+        QCOMPARE(latestReport(room.roomJid, im.account())->affiliation, QStringLiteral("owner"));
     }
 
     void inviteeJoinsAndMembersConverse() {

@@ -68,7 +68,7 @@ private slots:
             {"muc#roomconfig_publicroom", {"0"}},
             {"muc#roomconfig_enablelogging", {"0"}},
             {"muc#roomconfig_moderatedroom", {"1"}},
-            {"muc#roomconfig_presencebroadcast", {"moderator", "participant"}},
+            {"muc#roomconfig_presencebroadcast", {"moderator", "visitor", "participant"}},
             {"muc#roomconfig_whois", {"anyone"}},
         };
         auto in = received->fields().begin();
@@ -83,6 +83,37 @@ private slots:
             ++in;
         }
         QVERIFY(!submitted->hasField("muc#roomconfig_enablelogging") || withLoggingField);
+    }
+
+    // The server lists the roles it shows in any order; members must keep seeing the owner and admins
+    // (moderators) and each other (participants), whatever came first.
+    void presenceBroadcastKeepsEveryRole_data() {
+        QTest::addColumn<QStringList>("received");
+        QTest::addColumn<QStringList>("submitted");
+        const QStringList all{"moderator", "participant", "visitor"};
+        QTest::newRow("all, visitor first") << QStringList{"visitor", "moderator", "participant"} << all;
+        QTest::newRow("all, participant first") << QStringList{"participant", "visitor", "moderator"} << all;
+        QTest::newRow("all, moderator first") << QStringList{"moderator", "participant", "visitor"} << all;
+        QTest::newRow("no moderators")
+            << QStringList{"participant"} << QStringList{"moderator", "participant"};
+        QTest::newRow("visitors only") << QStringList{"visitor"} << all;
+        QTest::newRow("nobody") << QStringList{} << QStringList{"moderator", "participant"};
+    }
+    void presenceBroadcastKeepsEveryRole() {
+        QFETCH(QStringList, received);
+        QFETCH(QStringList, submitted);
+        gloox::DataForm form(gloox::TypeForm);
+        DataFormField* broadcast =
+            form.addField(DataFormField::TypeListMulti, "muc#roomconfig_presencebroadcast");
+        gloox::StringList roles;
+        for (const QString& role : received) {
+            roles.push_back(role.toStdString());
+        }
+        broadcast->setValues(roles);
+        const std::unique_ptr<gloox::DataForm> answer(MUCRoomConfigHandlerTest::submittedForm(form));
+        QStringList sent = values(answer->field("muc#roomconfig_presencebroadcast"));
+        sent.sort();
+        QCOMPARE(sent, submitted);
     }
 };
 

@@ -179,6 +179,36 @@ void XmppPeer::unlockRoom(const QString& roomJid) {
     });
 }
 
+bool XmppPeer::configureRoom(const QString& roomJid,
+                             std::function<gloox::DataForm*(const gloox::DataForm&)> answer, int timeoutMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_configuredRooms.removeAll(roomJid);
+    }
+    post([this, roomJid, answer] {
+        m_formAnswers[roomJid] = answer;
+        room(roomJid, m_account)->requestRoomConfig();
+    });
+    return QTest::qWaitFor(
+        [this, roomJid] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_configuredRooms.contains(roomJid);
+        },
+        timeoutMs);
+}
+
+void XmppPeer::leaveRoom(const QString& roomJid) {
+    post([this, roomJid] {
+        auto it = m_rooms.find(utf8(roomJid));
+        if (it != m_rooms.end()) {
+            it->second->leave();
+        }
+    });
+    // The library no longer listens to the room once it has left, so its last presence is not seen.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_joinedRooms.removeAll(roomJid);
+}
+
 QMap<QString, QStringList> XmppPeer::roomConfiguration(const QString& roomJid, int timeoutMs) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -297,6 +327,12 @@ void XmppPeer::handleMUCParticipantPresence(gloox::MUCRoom* room, const gloox::M
 }
 
 void XmppPeer::handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& form) {
+    const auto answer = m_formAnswers.find(qt(room->name() + "@" + room->service()));
+    if (answer != m_formAnswers.end()) {
+        room->setRoomConfig(answer->second(form));
+        m_formAnswers.erase(answer);
+        return;
+    }
     QMap<QString, QStringList> fields;
     for (const gloox::DataFormField* field : form.fields()) {
         QStringList values;
@@ -307,4 +343,11 @@ void XmppPeer::handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& 
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_configurations.insert(qt(room->name() + "@" + room->service()), fields);
+}
+
+void XmppPeer::handleMUCConfigResult(gloox::MUCRoom* room, bool success, gloox::MUCOperation operation) {
+    if (success && operation == gloox::SendRoomConfig) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_configuredRooms.append(qt(room->name() + "@" + room->service()));
+    }
 }

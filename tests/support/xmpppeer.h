@@ -60,6 +60,11 @@ public:
     // Rooms this peer creates from now on stay locked (others cannot enter) until unlockRoom().
     void keepNewRoomsLocked(bool locked) { m_keepNewRoomsLocked = locked; }
     void unlockRoom(const QString& roomJid);
+    // Answers the room's configuration form (owner only) with the form answer makes of it; true once the
+    // room has taken it.
+    bool configureRoom(const QString& roomJid, std::function<gloox::DataForm*(const gloox::DataForm&)> answer,
+                       int timeoutMs = 10000);
+    void leaveRoom(const QString& roomJid);
     // The room's configuration form (owner only): field name to its values; empty on failure.
     QMap<QString, QStringList> roomConfiguration(const QString& roomJid, int timeoutMs = 10000);
 
@@ -87,7 +92,7 @@ public:
     void handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemList&) override {}
     void handleMUCConfigList(gloox::MUCRoom*, const gloox::MUCListItemList&, gloox::MUCOperation) override {}
     void handleMUCConfigForm(gloox::MUCRoom* room, const gloox::DataForm& form) override;
-    void handleMUCConfigResult(gloox::MUCRoom*, bool, gloox::MUCOperation) override {}
+    void handleMUCConfigResult(gloox::MUCRoom* room, bool success, gloox::MUCOperation operation) override;
     void handleMUCRequest(gloox::MUCRoom*, const gloox::DataForm&) override {}
     void handleLog(gloox::LogLevel level, gloox::LogArea area, const std::string& message) override;
 
@@ -101,6 +106,8 @@ private:
     const int m_port;
     std::unique_ptr<gloox::Client> m_client;
     std::map<std::string, std::unique_ptr<gloox::MUCRoom>> m_rooms;  // receive thread only
+    // Rooms whose next configuration form is answered, by room address; receive thread only.
+    std::map<QString, std::function<gloox::DataForm*(const gloox::DataForm&)>> m_formAnswers;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_connected{false};
@@ -113,4 +120,5 @@ private:
     QStringList m_incomingXml;
     QStringList m_joinedRooms;
     QMap<QString, QMap<QString, QStringList>> m_configurations;
+    QStringList m_configuredRooms;
 };
