@@ -63,6 +63,12 @@ Window {
         property string sessionId: "bench"
         property string state: "in"
         property var me: ({ "uid": "1", "oid": "2", "name": "张三" })
+        // The development server's session does not expire while the benchmark runs.
+        property int generation: 0
+        property string sessionProblem: ""
+        function isExpired(text) { return false }
+        function acceptReply(sentWith, text, retry, giveUp) { return true }
+        function renewSession(sentWith, retry, giveUp) { if (retry) retry() }
         function oaUrl(path, query) { return Logic.url("http://127.0.0.1", path, query || {}) }
         function parseJson(text) { try { return JSON.parse(text) } catch (e) { return null } }
     }
