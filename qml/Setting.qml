@@ -15,6 +15,13 @@ Dialog {
     // As tall as its tallest page, at most the window's height less a margin.
     height: Math.min(implicitHeight, parent ? parent.height - Theme.em * 2 : implicitHeight)
 
+    // Each opening shows what is in effect: a choice left without 保存 last time is gone.
+    onAboutToShow: {
+        filesPage.load()
+        networkPage.load()
+        languagePage.load()
+    }
+
     // In a short window the page scrolls.
     contentItem: Flickable {
         implicitHeight: column.needed
@@ -47,10 +54,10 @@ Dialog {
                 Layout.fillHeight: true
                 Layout.margins: Theme.gap
                 currentIndex: tabs.currentIndex
-                SelfdomSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+                SelfdomSetting { id: filesPage; Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
                 NotificationSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
-                NetworkSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
-                AdvancedSetting { Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+                NetworkSetting { id: networkPage; Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
+                AdvancedSetting { id: languagePage; Layout.fillWidth: true; Layout.fillHeight: true; session: dialog.session }
             }
             // In line with the pages' own buttons, which sit inside the pages' margins.
             Button {

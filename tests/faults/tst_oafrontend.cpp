@@ -133,6 +133,7 @@ private slots:
     void pictureFaults();
     void downloadsQueuedAtLogoutDoNotHoldTheNextSession();
     void stalledLoginCanBeCancelled();
+    void settingsShowWhatIsInEffect();
     void updateWithoutUpdaterLeavesTheClientOpen();
     void lateAnswerToATimedOutLoginIsIgnored();
 
@@ -456,6 +457,25 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
         return;
     }
     nextFileArrives();
+}
+
+// A choice left without 保存 is not shown again as if it were in effect.
+void TestOaFrontEnd::settingsShowWhatIsInEffect() {
+    QObject* settings = item("settingsDialog");
+    QObject* english = item("englishOption");
+    QVERIFY(settings && english);
+    QMetaObject::invokeMethod(settings, "open");
+    QTRY_VERIFY(settings->property("opened").toBool());
+    QVERIFY(!english->property("checked").toBool());
+    english->setProperty("checked", true);
+    QMetaObject::invokeMethod(settings, "close");
+    QTRY_VERIFY(!settings->property("visible").toBool());
+    QMetaObject::invokeMethod(settings, "open");
+    QTRY_VERIFY(settings->property("opened").toBool());
+    QVERIFY(!english->property("checked").toBool());
+    QVERIFY(item("chineseOption")->property("checked").toBool());
+    QMetaObject::invokeMethod(settings, "close");
+    QTRY_VERIFY(!settings->property("visible").toBool());
 }
 
 // A login the server does not answer can be given up at once; its late answer changes nothing.
