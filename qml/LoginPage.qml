@@ -31,6 +31,12 @@ Rectangle {
             userName.forceActiveFocus()
     }
 
+    // Switching user: the name shown is the last user's, ready to be typed over.
+    function chooseUser() {
+        userName.selectAll()
+        userName.forceActiveFocus()
+    }
+
     function submit() {
         session.backend.writeSetting("login", "remember", remember.checked ? "1" : "0")
         session.login(userName.text, passwordKept ? account.typedPassword : password.text)

@@ -84,6 +84,7 @@ ApplicationWindow {
         console.log("点击了切换用户")
         session.logout(true)
         brimlo()
+        loginPage.chooseUser()
     }
 
     function relogin() {
@@ -132,7 +133,7 @@ ApplicationWindow {
     StackLayout {
         anchors.fill: parent
         currentIndex: session.account.state === "in" ? 1 : 0
-        LoginPage { objectName: "loginPage"; session: session }
+        LoginPage { id: loginPage; objectName: "loginPage"; session: session }
         // The main panel is made at the first login and kept from then on.
         Loader {
             id: mainPanel

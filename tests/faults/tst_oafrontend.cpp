@@ -134,6 +134,7 @@ private slots:
     void downloadsQueuedAtLogoutDoNotHoldTheNextSession();
     void stalledLoginCanBeCancelled();
     void settingsShowWhatIsInEffect();
+    void switchingUserOffersTheNameToTypeOver();
     void updateWithoutUpdaterLeavesTheClientOpen();
     void lateAnswerToATimedOutLoginIsIgnored();
 
@@ -457,6 +458,19 @@ void TestOaFrontEnd::downloadsQueuedAtLogoutDoNotHoldTheNextSession() {
         return;
     }
     nextFileArrives();
+}
+
+// Switching user leaves the last user's name selected in the form, so that typing replaces it.
+void TestOaFrontEnd::switchingUserOffersTheNameToTypeOver() {
+    logIn();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QMetaObject::invokeMethod(m_root, "switchUser");
+    QCOMPARE(state("account", "state").toString(), QStringLiteral("out"));
+    QCOMPARE(item("userName")->property("selectedText").toString(), loginName());
+    QVERIFY(item("userName")->property("focus").toBool());
+    QCOMPARE(item("password")->property("text").toString(), QString());
 }
 
 // A choice left without 保存 is not shown again as if it were in effect.
