@@ -11,6 +11,11 @@
 #include "local/processwide.h"
 
 Register* Register::m_instance = nullptr;
+std::atomic<int> Register::m_serverPort{-1};
+
+void Register::setServerPort(int port) {
+    m_serverPort = port;
+}
 
 Register* Register::getInstance() {
     return createOnce(m_instance, [] { return new Register(); });
@@ -25,6 +30,7 @@ void Register::registerToServer(QString strUserName, QString strPassword, QStrin
         return;
     }
     m_pRegisterClient = new gloox::Client(strServerIP.toStdString());
+    m_pRegisterClient->setPort(m_serverPort);
     qCDebug(lcIm).noquote() << "openfire注册参数 " << strServerIP << strUserName << strServerName << strPort
                             << strOid;
     m_pRegisterClient->disableRoster();

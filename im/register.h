@@ -5,6 +5,7 @@
 #include <gloox/registrationhandler.h>
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 namespace gloox {
 class Client;
@@ -38,11 +39,16 @@ public:
 
     static constexpr int registrationTimeoutMs = 15000;
 
+    // The port the exchange goes to, whatever registerToServer is given. -1 (the default): the XMPP
+    // default, from the server's SRV record or 5222. Tests give their own server's port.
+    static void setServerPort(int port);
+
 private:
     explicit Register(QObject* parent = nullptr);
     void runExchange();
 
     static Register* m_instance;
+    static std::atomic<int> m_serverPort;
 
     gloox::Registration* m_pRegistration = nullptr;
     gloox::Client* m_pRegisterClient = nullptr;

@@ -119,6 +119,7 @@ private slots:
                                                              oa.url(QStringLiteral("/conversations")));
         QVERIFY(oa.waitForRequests(before + 4));
 
+        Register::setServerPort(prosody.port());
         Register::getInstance()->registerToServer(QStringLiteral("9"), webPassword,
                                                   QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
                                                   QString::number(prosody.port()), im.organisation());

@@ -12,11 +12,10 @@ namespace {
 
 const QString registrationPassword = QStringLiteral("Reg-pw-5f3a");
 const QString conflictText = QStringLiteral("Register::(账号注册,账号),409.存在用户名\n");
-const quint16 defaultPort = 5222;
 
 }  // namespace
 
-// Registration always goes to the XMPP default port, so these cases need 5222 on loopback.
+// Registration goes to one port whatever it is given (the XMPP default; here the test server's).
 class TestRegister : public QObject {
     Q_OBJECT
     ProsodyFixture prosody;
@@ -32,12 +31,8 @@ class TestRegister : public QObject {
 private slots:
     void initTestCase() {
         qputenv("BRIMLO_IM_REGISTRATION_PASSWORD", registrationPassword.toUtf8());
-        if (!prosody.start(defaultPort)) {
-            if (prosody.lastError() == QLatin1String("port busy")) {
-                QSKIP("port 5222 on 127.0.0.1 is busy: registration cases need it");
-            }
-            QFAIL(qPrintable(prosody.lastError()));
-        }
+        QVERIFY2(prosody.start(), qPrintable(prosody.lastError()));
+        Register::setServerPort(prosody.port());
         capture = std::make_unique<LogCapture>();
     }
     void init() { capture->clear(); }
@@ -56,7 +51,7 @@ private slots:
     void newAccountCanLogIn() {
         QElapsedTimer timer;
         timer.start();
-        // The given port is only logged: the exchange still reaches the server on the default port.
+        // The given port is only logged: the exchange still reaches the server on the registration port.
         registerAccount(QStringLiteral("57"), QStringLiteral("1234"));
         QVERIFY(timer.elapsed() < 10000);
         QVERIFY(capture->contains(QStringLiteral("openfire注册参数  127.0.0.1 57 im.example 1234 2")));
@@ -65,7 +60,7 @@ private slots:
         LoginServer* server = LoginServer::getInstance();
         ImSignals seen(server);
         server->loginSeverfunction(QStringLiteral("57"), registrationPassword, QStringLiteral("im.example"),
-                                   prosody.domain(), QString::number(defaultPort), QStringLiteral("2"));
+                                   prosody.domain(), QString::number(prosody.port()), QStringLiteral("2"));
         QTRY_VERIFY_WITH_TIMEOUT(seen.reasons.contains(connectedText()), 10000);
         QCOMPARE(QString::fromStdString(server->getJid().username()), QStringLiteral("2pq57"));
         server->logoutServer();
@@ -74,7 +69,7 @@ private slots:
 
     void existingAccountLogsConflict() {
         QVERIFY(prosody.createAccount(QStringLiteral("2pq99"), QStringLiteral("other")));
-        registerAccount(QStringLiteral("99"), QString::number(defaultPort));
+        registerAccount(QStringLiteral("99"), QString::number(prosody.port()));
         QCOMPARE(capture->count(conflictText), 1);
     }
 
@@ -82,10 +77,11 @@ private slots:
         prosody.stop();
         // Accepts connections (the kernel does) and never says a word.
         QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, defaultPort));
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Register::setServerPort(silent.serverPort());
         QElapsedTimer timer;
         timer.start();
-        registerAccount(QStringLiteral("58"), QString::number(defaultPort));
+        registerAccount(QStringLiteral("58"), QString::number(silent.serverPort()));
         QVERIFY(timer.elapsed() >= Register::registrationTimeoutMs - 500);
         QVERIFY(timer.elapsed() < Register::registrationTimeoutMs + 5000);
     }

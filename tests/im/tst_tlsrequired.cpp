@@ -95,13 +95,11 @@ private slots:
         LoginServer::getInstance()->logoutServer();
     }
 
-    // Registration always goes to the default port.
     void registrationGivesNoAccountToAServerWithoutTls() {
         qputenv("BRIMLO_IM_REGISTRATION_PASSWORD", "Reg-pw-5f3a");
         PlainXmppServer server;
-        if (!server.listen(5222)) {
-            QSKIP("port 5222 on 127.0.0.1 is busy: registration goes to the default port");
-        }
+        QVERIFY(server.listen());
+        Register::setServerPort(server.port());
         // The exchange runs on this thread, so the listener answers from another one.
         QThread serverThread;
         server.moveToThread(&serverThread);
