@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadItem>
+#include <QWebEnginePage>
 
 #include "local/dialogs.h"
 #include "local/fileio.h"
@@ -68,6 +69,12 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem* download) 
     download->setDownloadFileName(target.fileName());
     download->accept();
     add(new DownloadWidget(download));
+    // The list first shows over the window the download came from, not in a corner of the screen.
+    if (!isVisible() && download->page() && download->page()->view()) {
+        QRect placed(QPoint(), size());
+        placed.moveCenter(download->page()->view()->window()->frameGeometry().center());
+        move(placed.topLeft());
+    }
     show();
 }
 

@@ -95,6 +95,7 @@ private slots:
         server.setRoute("/second", attachment("second.txt", "two"));
         Dialogs::install(&dialogs);
         page = new QWebEngineView;
+        page->setGeometry(300, 200, 800, 600);
     }
 
     void cleanupTestCase() {
@@ -148,6 +149,10 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray(1536, 'r'));
         QVERIFY(list.isVisible());
+        // Over the window of the page, not in a corner of the screen.
+        QVERIFY2(
+            (list.frameGeometry().center() - page->window()->frameGeometry().center()).manhattanLength() <= 8,
+            qPrintable(QStringLiteral("%1,%2").arg(list.x()).arg(list.y())));
         QVERIFY(!second.downloadManagerWidget().isVisible());
         QCOMPARE(second.downloadManagerWidget().rowCount(), 0);
         QCOMPARE(list.rowCount(), 1);
