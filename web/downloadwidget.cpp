@@ -1,4 +1,5 @@
 #include "web/downloadwidget.h"
+#include "web/browserwindow.h"
 #include "web/logging.h"
 
 #include <QDebug>
@@ -13,7 +14,8 @@ DownloadWidget::DownloadWidget(QWebEngineDownloadItem* download, QWidget* parent
     : QFrame(parent), m_ui(new Ui::DownloadWidget), m_download(download), m_timeAdded(QTime::currentTime()) {
     m_ui->setupUi(this);
     m_ui->m_dstName->setText(download->downloadFileName());
-    m_ui->m_srcUrl->setText(download->url().toDisplayString());
+    // As the address bar shows it: the session id an OA address carries stays off the screen.
+    m_ui->m_srcUrl->setText(addressBarText(download->url()));
 
     connect(m_ui->m_cancelButton, &QPushButton::clicked, this, [this](bool) {
         if (m_download->state() == QWebEngineDownloadItem::DownloadInProgress) {

@@ -168,7 +168,8 @@ private slots:
         // The next download proposes the folder chosen last and goes to the top of the list.
         dialogs.clear();
         dialogs.fileAnswer = target.filePath(QStringLiteral("second.txt"));
-        QPointer<QWebEngineDownloadItem> next = download(QUrl(server.url(QStringLiteral("/second"))));
+        QPointer<QWebEngineDownloadItem> next =
+            download(QUrl(server.url(QStringLiteral("/second?a=1&JSESSIONID1=S3CR3T"))));
         QVERIFY(next);
         QCOMPARE(dialogs.calls,
                  QStringList{QStringLiteral("save|保存为|%1").arg(target.filePath("second.txt"))});
@@ -176,6 +177,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(next->state(), QWebEngineDownloadItem::DownloadCompleted, 20000);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(row(list, 0)->download(), next.data());
+        // The session id in the address stays off the screen, as in the address bar.
+        QCOMPARE(row(list, 0)->findChild<QLabel*>(QStringLiteral("m_srcUrl"))->text(),
+                 server.url(QStringLiteral("/second?a=1&")));
         QCOMPARE(row(list, 1), reportRow);
     }
 
