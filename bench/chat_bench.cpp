@@ -2,16 +2,16 @@
 // with LoginServer, SingleChat or the room objects, the log sink and the message tones as delivered)
 // against a baseline of plain gloox clients putting the same stanzas on the wire through the same server:
 // the client's payloads, a thread element per one-to-one message (a session per message), and in rooms a
-// room-information request for every message received.
+// room-information request after a message received, at most one a second per room, as the client asks.
 //   chat_bench single|group [client-first]
 //     prints "<kind> <p50 µs> <p99 µs> <burst msgs/s> <received> <duplicates> <server CPU %>" for the
 //     client, then the same six for the baseline, on one line. The server's CPU is its share of one core
 //     during the burst. The baseline runs first unless client-first is given.
 // Each run: 300 messages 5 ms apart, 20 ms in rooms (latency), then a burst of 10 000 (rate, loss,
 // duplicates). Rooms have 20 members: sender, receiver and 18 plain clients. A room message costs the server
-// twenty deliveries and two room-information answers: at 5 ms apart it works at its limit, and the
-// latencies measured its queue instead of the clients. Arrival is stamped when the body reaches the
-// receiving code (the front end's slot for the client), before anything is parsed.
+// twenty deliveries (and at most once a second two room-information answers): at 5 ms apart it works at its
+// limit, and the latencies measured its queue instead of the clients. Arrival is stamped when the body
+// reaches the receiving code (the front end's slot for the client), before anything is parsed.
 #include <time.h>
 #include <unistd.h>
 

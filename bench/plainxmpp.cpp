@@ -106,11 +106,14 @@ void PlainXmpp::handleMUCMessage(gloox::MUCRoom* room, const gloox::Message& msg
     if (msg.body().empty() || msg.when()) {
         return;
     }
-    if (m_askRoomInfo) {
-        std::lock_guard<std::mutex> locker(m_sendLock);
-        room->getRoomInfo();
-    }
     if (onBody) {
         onBody(msg.body());
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_askRoomInfo && (m_roomInfoAskedAt == std::chrono::steady_clock::time_point() ||
+                          now - m_roomInfoAskedAt >= std::chrono::seconds(1))) {
+        m_roomInfoAskedAt = now;
+        std::lock_guard<std::mutex> locker(m_sendLock);
+        room->getRoomInfo();
     }
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,8 @@ public:
     // Joins the room under the account as nickname and waits for its own presence to come back.
     bool joinRoom(const QString& roomJid, int timeoutMs = 10000);
     void sendToRoom(const std::string& body);
-    // After every room message received, asks for the room's information, as the client does.
+    // After a room message is received, asks for the room's information as the client does: after the
+    // message is handed on, at most once a second.
     void askRoomInfoPerMessage() { m_askRoomInfo = true; }
     QString bareJid() const;
 
@@ -59,6 +61,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_inRoom{false};
     bool m_askRoomInfo = false;
+    std::chrono::steady_clock::time_point m_roomInfoAskedAt;  // receive thread
     // The library is not made for sends from two threads at once: the caller's and the receive thread's
     // (room-information requests) take turns.
     std::mutex m_sendLock;

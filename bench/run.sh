@@ -160,8 +160,8 @@ load_after=$(load)
 
 - Chat baselines are plain gloox clients that put the same stanzas on the wire as the client: its payload
   text, for one-to-one messages the thread element and id of a new message session, and in rooms a
-  room-information request by sender and receiver for every room message they receive. Their sockets have
-  the client's settings (no Nagle, an immediate ACK after every read), so neither side waits on TCP timers.
+  room-information request by sender and receiver after a room message they receive, at most one a second
+  per room as the client asks. Their sockets have the client's settings (no Nagle, an immediate ACK after every read), so neither side waits on TCP timers.
   What the baselines leave out is the client's own work, all of it required of it: the session per sent
   message, the session and two filters the receiver makes per message, the log records with one open and
   close each, the message tone, the payload rewrite, and the queued hand-over from the receive thread to the
@@ -169,8 +169,8 @@ load_after=$(load)
 - Arrival is stamped when a body reaches the receiving code: the front end's slot for the client, the
   receive thread for the baseline; nothing is parsed before. Baseline and client take turns at going first.
 - Latency is measured 5 ms apart one-to-one and 20 ms apart in rooms: a room message costs the server
-  twenty deliveries and two room-information answers, and at 5 ms the latencies of both sides measured the
-  server's queue. The bursts show what the server manages: its share of one core during the burst is given,
+  twenty deliveries (and at most once a second two room-information answers), and at 5 ms the latencies of
+  both sides measured the server's queue. The bursts show what the server manages: its share of one core during the burst is given,
   and at 90 % or more the row is bound by the server, not by the client.
 - Log sink: every record is appended with its own open and close, so that it is in the file when the call
   returns (a crash of the program loses nothing already logged) and a log file that was deleted, moved or rotated meanwhile
