@@ -352,14 +352,26 @@ void TestOaSession::webPagesGoOnWithTheRenewedSession() {
     QTRY_COMPARE(sessionsAsked("/pages/home"), QStringList{QString::fromLatin1(renewed)});
 
     // The cookie goes with the session: the next login's pages do not carry it.
+    // Setting a cookie again also reports the old one removed, so only a removal that nothing set again
+    // afterwards counts.
     QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
-    QSignalSpy removed(store, &QWebEngineCookieStore::cookieRemoved);
+    bool renewedCookieSet = true;
+    const auto follow = [&](bool set) {
+        return [&renewedCookieSet, &renewed, set](const QNetworkCookie& cookie) {
+            if (cookie.name() == "JSESSIONID1" && cookie.value() == renewed) {
+                renewedCookieSet = set;
+            }
+        };
+    };
+    const QMetaObject::Connection added =
+        connect(store, &QWebEngineCookieStore::cookieAdded, this, follow(true));
+    const QMetaObject::Connection removed =
+        connect(store, &QWebEngineCookieStore::cookieRemoved, this, follow(false));
     RealFrontEnd::invoke(m_front.named("session"), "logout", {false});
     closeWebWindows();
-    QTRY_VERIFY(std::any_of(removed.cbegin(), removed.cend(), [&](const QList<QVariant>& signal) {
-        const auto cookie = signal.first().value<QNetworkCookie>();
-        return cookie.name() == "JSESSIONID1" && cookie.value() == renewed;
-    }));
+    QTRY_VERIFY(!renewedCookieSet);
+    disconnect(added);
+    disconnect(removed);
     logIn();
     const QByteArray next = account()->property("sessionId").toString().toLatin1();
     m_server.clearRequests();
